@@ -1,0 +1,90 @@
+#include "apply/range_apply.h"
+
+#include <algorithm>
+
+#include "apply/kernels/blend_row.h"
+#include "apply/kernels/restore_row.h"
+
+namespace {
+struct Rows {
+    const RangeStateBlock& range;
+    const ApplyFrame& frame;
+    RestoreRowFn restore;
+
+    PixelYc* FramePixel(int64_t row, int64_t column) const { return frame.pixels + row * frame.stride + column; }
+    const PixelYc* SavedPixel(int64_t row, int64_t column) const {
+        return range.snapshot + row * range.maxWidth + column;
+    }
+    // Columns every pass may touch: inside the frame and inside the snapshot.
+    int64_t ColumnLimit() const { return std::min<int64_t>(frame.width, range.maxWidth); }
+    int64_t RowLimit() const { return std::min<int64_t>(frame.height, range.maxHeight); }
+
+    void RestoreColumns(int64_t row, int64_t first, int64_t end) const {
+        first = std::max<int64_t>(first, 0);
+        end = std::min<int64_t>(end, ColumnLimit());
+        if (end > first) restore(FramePixel(row, first), SavedPixel(row, first), int32_t(end - first));
+    }
+    void RestoreFullRows(int64_t first, int64_t end) const {
+        first = std::max<int64_t>(first, 0);
+        end = std::min<int64_t>(end, RowLimit());
+        for (int64_t r = first; r < end; ++r) RestoreColumns(r, 0, ColumnLimit());
+    }
+};
+
+void InsideRestore(const Rows& rows) {
+    const RangeStateBlock& range = rows.range;
+    const int64_t end = std::min<int64_t>(rows.RowLimit(), range.bottom);
+    for (int64_t r = std::max<int32_t>(range.top, 0); r < end; ++r) rows.RestoreColumns(r, range.left, range.right);
+}
+
+void OutsideRestore(const Rows& rows) {
+    const RangeStateBlock& range = rows.range;
+    rows.RestoreFullRows(0, range.top);
+    const int64_t end = std::min<int64_t>(rows.RowLimit(), range.bottom);
+    for (int64_t r = std::max<int32_t>(range.top, 0); r < end; ++r) {
+        rows.RestoreColumns(r, 0, range.left);
+        rows.RestoreColumns(r, std::max(range.right, range.left), rows.ColumnLimit());
+    }
+    rows.RestoreFullRows(std::max(range.bottom, range.top), rows.RowLimit());
+}
+
+// The mask rectangle starts at (left, top) and is right x bottom pixels.
+void Blend(const Rows& rows, BlendRowFn blendRow, bool restoreOutside) {
+    const RangeStateBlock& range = rows.range;
+    const int64_t left = range.left, top = range.top, maskWidth = range.right, maskHeight = range.bottom;
+    if (left < 0 || top < 0 || maskWidth < 0 || maskHeight < 0) return;
+    const int64_t rowEnd = std::min<int64_t>(top + maskHeight, rows.RowLimit());
+    const int64_t columnEnd = std::min<int64_t>(left + maskWidth, rows.ColumnLimit());
+    for (int64_t r = top; r < rowEnd; ++r) {
+        if (columnEnd > left)
+            blendRow(rows.FramePixel(r, left), rows.SavedPixel(r, left), range.mask + (r - top) * maskWidth,
+                     int32_t(columnEnd - left));
+        if (restoreOutside) {
+            rows.RestoreColumns(r, 0, left);
+            rows.RestoreColumns(r, left + maskWidth, rows.ColumnLimit());
+        }
+    }
+    if (restoreOutside) {
+        rows.RestoreFullRows(0, top);
+        rows.RestoreFullRows(top + maskHeight, rows.RowLimit());
+    }
+}
+}  // namespace
+
+ApplyCase ChooseApplyCase(const RangeStateBlock& range) {
+    if (range.mask) return range.keepInside ? ApplyCase::WhiteKeptBlend : ApplyCase::WhiteRestoredBlend;
+    return range.keepInside ? ApplyCase::OutsideRestore : ApplyCase::InsideRestore;
+}
+
+void ApplyRange(const RangeStateBlock& range, const ApplyFrame& frame) {
+    static const RestoreRowFn restoreRow = SelectRestoreRow();
+    static const BlendKernels blend = SelectBlendKernels();
+    if (!range.snapshot || range.maxWidth <= 0 || range.maxHeight <= 0) return;
+    const Rows rows{range, frame, restoreRow};
+    switch (ChooseApplyCase(range)) {
+        case ApplyCase::InsideRestore: InsideRestore(rows); break;
+        case ApplyCase::OutsideRestore: OutsideRestore(rows); break;
+        case ApplyCase::WhiteKeptBlend: Blend(rows, blend.whiteKept, true); break;
+        case ApplyCase::WhiteRestoredBlend: Blend(rows, blend.whiteRestored, false); break;
+    }
+}

@@ -1,0 +1,16 @@
+// The binding to the start filter, made at InitFilter through the host's
+// filter list and RangeStateQuery. Owned by start_filter_lookup.cpp.
+#pragma once
+
+#include "host/host_services.h"
+#include "start/range_state.h"
+
+extern FilterTable* StartFilterRecord;
+extern WindowHandle StartFilterWindow;
+extern RangeStateBlock* RangeStatePointer;
+
+// Binds the first filter named as the start filter and asks it for RangeState.
+void FindStartFilter(const HostServices& services);
+
+// Asks the bound start filter for its RangeState's address.
+void QueryRangeState();

@@ -1,0 +1,123 @@
+// Native platform layer: every call goes to the process's native system.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/native/native_system.h"
+#include "platform/platform.h"
+
+namespace {
+constexpr uint32_t kCommandMessage = 0x0111;  // WM_COMMAND
+
+struct PanelOwner {
+    PanelCommandHandler onCommand;
+};
+
+intptr_t PanelProcedure(NativeWindow* window, uint32_t message, uintptr_t firstParam, intptr_t) {
+    auto* owner = static_cast<PanelOwner*>(window->owner);
+    if (message == kCommandMessage && owner && owner->onCommand) owner->onCommand(int(firstParam & 0xFFFF));
+    return 0;
+}
+
+NativeWindow* AsNative(WindowHandle window) { return static_cast<NativeWindow*>(window); }
+}  // namespace
+
+void* PlatformReserveSharedMemory(size_t bytes) { return NativeSystemAllocate(kNativeSharedMemory, bytes); }
+void PlatformReleaseSharedMemory(void* block) { NativeSystemFree(kNativeSharedMemory, block); }
+void* PlatformAllocateTemporary(size_t bytes) { return NativeSystemAllocate(kNativeTemporaryMemory, bytes); }
+void PlatformFreeTemporary(void* block) { NativeSystemFree(kNativeTemporaryMemory, block); }
+
+intptr_t PlatformSendMessage(WindowHandle window, uint32_t message, uintptr_t firstParam, intptr_t secondParam) {
+    return NativeSystemSendMessage(AsNative(window), message, firstParam, secondParam);
+}
+
+FileReadResult PlatformReadWholeFile(const char* path, uint8_t** data, size_t* size) {
+    *data = nullptr;
+    *size = 0;
+    FILE* file = std::fopen(path, "rb");
+    if (!file) return FileReadResult::CannotOpen;
+    struct stat info {};
+    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+        std::fclose(file);
+        return FileReadResult::CannotOpen;
+    }
+    size_t length = size_t(info.st_size);
+    auto* bytes = static_cast<uint8_t*>(PlatformAllocateTemporary(length ? length : 1));
+    if (!bytes) {
+        std::fclose(file);
+        return FileReadResult::NoMemory;
+    }
+    size_t got = std::fread(bytes, 1, length, file);
+    std::fclose(file);
+    *data = bytes;
+    *size = got;  // what was actually read: never trust bytes past it
+    return FileReadResult::Read;
+}
+
+bool PlatformPathExists(const char* path) {
+    struct stat info {};
+    return stat(path, &info) == 0;
+}
+
+void PlatformShowMessage(const char* caption, const char* text) { NativeSystemShowMessage(caption, text); }
+
+WindowHandle PlatformCreatePanel(ModuleHandle, int, WindowHandle parent, PanelCommandHandler onCommand) {
+    if (!parent) return nullptr;
+    static PanelOwner owner;  // one panel per library
+    owner.onCommand = onCommand;
+    NativeWindow* panel = NativeSystemCreateWindow(AsNative(parent), 0, PanelProcedure, &owner);
+    if (!panel) return nullptr;
+    // 162 x 21 dialog units at the template's font: 1 unit = 1.5 x 1.625 pixels here.
+    panel->clientWidth = 243;
+    panel->clientHeight = 34;
+    NativeWindow* button = NativeSystemCreateWindow(panel, 4000, nullptr, nullptr);
+    NativeWindow* label = NativeSystemCreateWindow(panel, 4001, nullptr, nullptr);
+    if (button) std::snprintf(button->text, sizeof button->text, "%s", "\x83t\x83@\x83\x43\x83\x8B\x91I\x91\xF0");
+    if (label) std::snprintf(label->text, sizeof label->text, "%s", "1 : \x96\xB3\x82\xB5");
+    return panel;
+}
+
+bool PlatformGetClientSize(WindowHandle window, int32_t* width, int32_t* height) {
+    NativeWindow* native = AsNative(window);
+    if (!native) return false;
+    *width = native->clientWidth;
+    *height = native->clientHeight;
+    return true;
+}
+
+DialogFrameMetrics PlatformGetDialogFrameMetrics() { return DialogFrameMetrics{3, 3, 17}; }
+
+void PlatformResizeWindow(WindowHandle window, int32_t outerWidth, int32_t outerHeight) {
+    NativeWindow* native = AsNative(window);
+    if (!native) return;
+    native->clientWidth = outerWidth - native->frameWidth;
+    native->clientHeight = outerHeight - native->frameHeight;
+}
+
+void PlatformMoveWindow(WindowHandle window, int32_t x, int32_t y) {
+    NativeWindow* native = AsNative(window);
+    if (!native) return;
+    native->x = x;
+    native->y = y;
+}
+
+void PlatformSetControlText(WindowHandle dialog, int controlId, const char* text) {
+    NativeWindow* control = NativeSystemFindChild(AsNative(dialog), controlId);
+    if (control) std::snprintf(control->text, sizeof control->text, "%s", text);
+}
+
+void PlatformDestroyWindow(WindowHandle window) { NativeSystemDestroyWindow(AsNative(window)); }
+
+bool PlatformAskOpenFile(const OpenFileRequest& request, std::string* name, std::string* path) {
+    std::vector<char> nameBuffer(4096, '\0');
+    std::vector<char> pathBuffer(4096, '\0');
+    if (NativeSystemAskOpenFile(request.title, request.filter, request.initialName, request.defaultExtension,
+                                request.flags, nameBuffer.data(), nameBuffer.size(), pathBuffer.data(),
+                                pathBuffer.size()) != 1)
+        return false;
+    *name = nameBuffer.data();
+    *path = pathBuffer.data();
+    return true;
+}

@@ -1,0 +1,125 @@
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+
+#include "platform/native/native_system_control.h"
+
+namespace native_system {
+namespace {
+long long gRefuseFrom[2] = {-1, -1};
+std::map<void*, size_t> gBlocks[2];
+size_t gLiveBytes[2];
+size_t gPeakBytes[2];
+std::deque<FileDialogAnswer> gAnswers;
+
+void CopyCut(char* destination, size_t size, const std::string& text) {
+    if (size == 0) return;
+    std::snprintf(destination, size, "%s", text.c_str());
+}
+}  // namespace
+
+void RefuseMemory(int kind, long long minBytes) { gRefuseFrom[kind] = minBytes; }
+void AllowAllMemory() { gRefuseFrom[0] = gRefuseFrom[1] = -1; }
+size_t LiveBlocks(int kind) { return gBlocks[kind].size(); }
+size_t LiveBytes(int kind) { return gLiveBytes[kind]; }
+size_t PeakBytes(int kind) { return gPeakBytes[kind]; }
+
+std::vector<MessageShown>& MessagesShown() {
+    static std::vector<MessageShown> messages;
+    return messages;
+}
+std::vector<FileDialogCall>& FileDialogCalls() {
+    static std::vector<FileDialogCall> calls;
+    return calls;
+}
+void QueueFileDialogAnswer(const FileDialogAnswer& answer) { gAnswers.push_back(answer); }
+void ResetRecords() {
+    MessagesShown().clear();
+    FileDialogCalls().clear();
+    gAnswers.clear();
+}
+
+}  // namespace native_system
+
+using namespace native_system;
+
+extern "C" {
+
+NativeWindow* NativeSystemCreateWindow(NativeWindow* parent, int32_t controlId, NativeWindowProcedure procedure,
+                                       void* owner) {
+    if (parent && parent->childCount >= kNativeMaxChildren) return nullptr;
+    auto* window = static_cast<NativeWindow*>(std::calloc(1, sizeof(NativeWindow)));
+    if (!window) return nullptr;
+    window->procedure = procedure;
+    window->owner = owner;
+    window->parent = parent;
+    window->controlId = controlId;
+    if (parent) parent->children[parent->childCount++] = window;
+    return window;
+}
+
+void NativeSystemDestroyWindow(NativeWindow* window) {
+    if (!window) return;
+    while (window->childCount > 0) NativeSystemDestroyWindow(window->children[window->childCount - 1]);
+    if (NativeWindow* parent = window->parent) {
+        for (int i = 0; i < parent->childCount; ++i) {
+            if (parent->children[i] != window) continue;
+            for (int j = i + 1; j < parent->childCount; ++j) parent->children[j - 1] = parent->children[j];
+            --parent->childCount;
+            break;
+        }
+    }
+    std::free(window);
+}
+
+NativeWindow* NativeSystemFindChild(NativeWindow* window, int32_t controlId) {
+    if (!window) return nullptr;
+    for (int i = 0; i < window->childCount; ++i)
+        if (window->children[i]->controlId == controlId) return window->children[i];
+    return nullptr;
+}
+
+intptr_t NativeSystemSendMessage(NativeWindow* window, uint32_t message, uintptr_t firstParam, intptr_t secondParam) {
+    if (!window || !window->procedure) return 0;
+    return window->procedure(window, message, firstParam, secondParam);
+}
+
+void* NativeSystemAllocate(int kind, size_t bytes) {
+    if (gRefuseFrom[kind] >= 0 && (long long)bytes >= gRefuseFrom[kind]) return nullptr;
+    void* block = std::malloc(bytes ? bytes : 1);
+    if (!block) return nullptr;
+    gBlocks[kind][block] = bytes;
+    gLiveBytes[kind] += bytes;
+    if (gLiveBytes[kind] > gPeakBytes[kind]) gPeakBytes[kind] = gLiveBytes[kind];
+    return block;
+}
+
+void NativeSystemFree(int kind, void* block) {
+    if (!block) return;
+    auto found = gBlocks[kind].find(block);
+    if (found != gBlocks[kind].end()) {
+        gLiveBytes[kind] -= found->second;
+        gBlocks[kind].erase(found);
+    }
+    std::free(block);
+}
+
+void NativeSystemShowMessage(const char* caption, const char* text) {
+    MessagesShown().push_back({caption ? caption : "", text ? text : ""});
+}
+
+int NativeSystemAskOpenFile(const char* title, const char* filter, const char* initialName,
+                            const char* defaultExtension, uint32_t flags, char* name, size_t nameSize, char* path,
+                            size_t pathSize) {
+    FileDialogCalls().push_back({title, filter, initialName, defaultExtension, flags});
+    if (gAnswers.empty()) return 0;
+    FileDialogAnswer answer = gAnswers.front();
+    gAnswers.pop_front();
+    if (!answer.ok) return 0;
+    CopyCut(name, nameSize, answer.name);
+    CopyCut(path, pathSize, answer.path);
+    return 1;
+}
+}

@@ -1,0 +1,39 @@
+// What tests and our host set and read in the native system.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/native/native_system.h"
+
+namespace native_system {
+
+// Refuse every request of this kind of at least minBytes (0 refuses all); -1 lifts it.
+void RefuseMemory(int kind, long long minBytes);
+void AllowAllMemory();
+size_t LiveBlocks(int kind);
+size_t LiveBytes(int kind);
+size_t PeakBytes(int kind);
+
+struct MessageShown {
+    std::string caption;
+    std::string text;
+};
+std::vector<MessageShown>& MessagesShown();
+
+struct FileDialogCall {
+    std::string title, filter, initialName, defaultExtension;
+    uint32_t flags;
+};
+struct FileDialogAnswer {
+    bool ok;
+    std::string name, path;
+};
+// The answers the next dialogs give, in order; with none left the dialog is cancelled.
+void QueueFileDialogAnswer(const FileDialogAnswer& answer);
+std::vector<FileDialogCall>& FileDialogCalls();
+void ResetRecords();
+
+}  // namespace native_system

@@ -1,0 +1,15 @@
+#!/bin/bash
+# Runs a Windows program under wine as our users' systems do: Japanese locale
+# (ANSI code page 932) and the project's own prefix under the build folder.
+set -e
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+export WINEPREFIX="${VELMORA_WINEPREFIX:-$here/build/wine-prefix}"
+export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  mkdir -p "$WINEPREFIX"
+  WINEARCH=win32 wineboot --init >/dev/null 2>&1 || true
+  wineserver -w || true
+fi
+exec wine "$@"

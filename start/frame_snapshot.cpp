@@ -1,0 +1,92 @@
+#include "start/frame_snapshot.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "start/kernels/mask_preview.h"
+#include "start/start_state.h"
+
+StartSettings ReadStartSettings(const FilterTable& record) {
+    const int32_t* track = record.trackValues;
+    const int32_t* check = record.checkValues;
+    return StartSettings{track[0], track[1], track[2], track[3], track[4], check[0], check[1], check[2]};
+}
+
+void PublishRange(RangeStateBlock& range, const StartSettings& settings, const EditFrame& frame) {
+    range.maxWidth = frame.maxWidth;
+    range.maxHeight = frame.maxHeight;
+    range.left = settings.x;
+    range.top = settings.y;
+    if (settings.maskMode == 0) {
+        range.right = settings.x + settings.width;
+        range.bottom = settings.y + settings.height;
+    }
+    range.keepInside = settings.keepInside;
+    range.preview = settings.preview;
+}
+
+void TakeSnapshot(const EditFrame& frame) {
+    int64_t count = int64_t(frame.maxHeight) * frame.maxWidth;
+    if (frame.maxWidth < 0 || frame.maxHeight < 0 || count > INT32_MAX) {
+        // No buffer can hold this frame: drop the old one so nobody reads it as this frame's.
+        ReleaseSnapshotBuffer();
+        return;
+    }
+    int32_t pixelCount = int32_t(count);
+    if (pixelCount > SnapshotCapacity) ReserveSnapshotBuffer(pixelCount);
+    if (RangeState.snapshot && pixelCount > 0)
+        std::memcpy(RangeState.snapshot, frame.pixels, size_t(pixelCount) * sizeof(PixelYc));
+}
+
+namespace {
+void InvertPixel(PixelYc& pixel, const ColourConversions& convert) {
+    PixelRgb rgb{};
+    convert.toRgb(&rgb, &pixel, 1);
+    rgb.b = uint8_t(~rgb.b);
+    rgb.g = uint8_t(~rgb.g);
+    rgb.r = uint8_t(~rgb.r);
+    convert.toYc(&pixel, &rgb, 1);
+}
+}  // namespace
+
+void DrawRectangleOutline(const EditFrame& frame, const RangeStateBlock& range, const ColourConversions& convert) {
+    const int32_t x = range.left, y = range.top, right = range.right, bottom = range.bottom;
+    auto invert = [&](int32_t row, int32_t column) {
+        if (row < 0 || column < 0 || row >= frame.height || column >= frame.width) return;
+        InvertPixel(frame.pixels[int64_t(row) * frame.maxWidth + column], convert);
+    };
+    // Each outline pixel is inverted once, also where two edges meet.
+    for (int32_t c = x; c < right && c < frame.width; ++c) invert(y, c);
+    for (int32_t r = y; r < bottom && r < frame.height; ++r) {
+        if (!(r == y && x < right)) invert(r, x);
+        if (right != x) invert(r, right);
+    }
+    if (bottom != y)
+        for (int32_t c = x; c < right && c < frame.width; ++c) invert(bottom, c);
+}
+
+void DrawMaskPreview(const EditFrame& frame, const RangeStateBlock& range) {
+    if (!range.mask) return;
+    const int32_t maskWidth = range.right, maskHeight = range.bottom;
+    if (range.left < 0 || range.top < 0 || maskWidth <= 0) return;
+    const int32_t columns = std::min<int64_t>(maskWidth, int64_t(frame.width) - range.left) > 0
+                                ? int32_t(std::min<int64_t>(maskWidth, int64_t(frame.width) - range.left))
+                                : 0;
+    static const MaskPreviewRowFn previewRow = SelectMaskPreviewRow();
+    const bool keepWhite = range.keepInside != 0;
+    for (int32_t j = 0; j < maskHeight && int64_t(range.top) + j < frame.height; ++j) {
+        if (columns == 0) break;
+        PixelYc* row = frame.pixels + (int64_t(range.top) + j) * frame.maxWidth + range.left;
+        previewRow(row, range.mask + int64_t(j) * maskWidth, columns, keepWhite);
+    }
+}
+
+void ProcessStartFrame(const StartSettings& settings, const EditFrame& frame, const ColourConversions& convert) {
+    PublishRange(RangeState, settings, frame);
+    if (settings.preview == 0)
+        TakeSnapshot(frame);
+    else if (settings.maskMode == 0)
+        DrawRectangleOutline(frame, RangeState, convert);
+    else
+        DrawMaskPreview(frame, RangeState);
+}

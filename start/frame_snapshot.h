@@ -1,0 +1,36 @@
+// The start filter's work on one frame: publish the region, then save the
+// whole edit buffer or draw the preview.
+#pragma once
+
+#include <cstdint>
+
+#include "host/host_services.h"
+#include "start/range_state.h"
+
+struct StartSettings {
+    int32_t x, y, width, height, slot;  // tracks 0 to 4
+    int32_t keepInside;                 // check box 0
+    int32_t preview;                    // check box 1
+    int32_t maskMode;                   // check box 2
+};
+
+StartSettings ReadStartSettings(const FilterTable& record);
+
+struct EditFrame {
+    PixelYc* pixels;  // maxHeight rows of maxWidth pixels
+    int32_t width, height;
+    int32_t maxWidth, maxHeight;
+};
+
+struct ColourConversions {
+    ConvertYcToRgbFn toRgb;
+    ConvertRgbToYcFn toYc;
+};
+
+void PublishRange(RangeStateBlock& range, const StartSettings& settings, const EditFrame& frame);
+void TakeSnapshot(const EditFrame& frame);
+void DrawRectangleOutline(const EditFrame& frame, const RangeStateBlock& range, const ColourConversions& convert);
+void DrawMaskPreview(const EditFrame& frame, const RangeStateBlock& range);
+
+// The whole of ProcessFrame.
+void ProcessStartFrame(const StartSettings& settings, const EditFrame& frame, const ColourConversions& convert);

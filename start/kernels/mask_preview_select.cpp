@@ -1,0 +1,3 @@
+#include "start/kernels/mask_preview.h"
+
+MaskPreviewRowFn SelectMaskPreviewRow() { return MaskPreviewRowPlain; }
