@@ -1,0 +1,81 @@
+#include "testhost/settings_store.h"
+
+#include <cstdio>
+#include <fstream>
+
+namespace {
+// One "key=value" line each; '%', CR and LF are written as %25, %0D and %0A.
+std::string Escape(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '%' || c == '\r' || c == '\n' || c == '=') {
+            char code[4];
+            std::snprintf(code, sizeof code, "%%%02X", unsigned(static_cast<unsigned char>(c)));
+            out += code;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string Unescape(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            out += char(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+}  // namespace
+
+SettingsStore::SettingsStore(std::string backingFile) : backingFile_(std::move(backingFile)) {
+    std::ifstream file(backingFile_, std::ios::binary);
+    std::string line;
+    while (std::getline(file, line)) {
+        size_t equals = line.find('=');
+        if (equals == std::string::npos) continue;
+        entries_.emplace_back(Unescape(line.substr(0, equals)), Unescape(line.substr(equals + 1)));
+    }
+}
+
+bool SettingsStore::Load(const std::string& key, std::string* value) const {
+    for (const auto& entry : entries_) {
+        if (entry.first != key) continue;
+        *value = entry.second;
+        return true;
+    }
+    return false;
+}
+
+void SettingsStore::Save(const std::string& key, const std::string& value) {
+    saveLog_.emplace_back(key, value);
+    bool found = false;
+    for (auto& entry : entries_) {
+        if (entry.first != key) continue;
+        entry.second = value;
+        found = true;
+        break;
+    }
+    if (!found) entries_.emplace_back(key, value);
+    WriteFile();
+}
+
+void SettingsStore::Remove(const std::string& key) {
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        if (it->first != key) continue;
+        entries_.erase(it);
+        break;
+    }
+    WriteFile();
+}
+
+void SettingsStore::WriteFile() const {
+    if (backingFile_.empty()) return;
+    std::ofstream file(backingFile_, std::ios::binary | std::ios::trunc);
+    for (const auto& entry : entries_) file << Escape(entry.first) << '=' << Escape(entry.second) << '\n';
+}

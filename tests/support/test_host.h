@@ -1,0 +1,21 @@
+// A host with the start and apply filters linked in, for the native unit tests.
+#pragma once
+
+#include <memory>
+
+#include "testhost/builtin_filters.h"
+#include "testhost/host.h"
+
+// Returns the start library's state to what it is at load.
+void ResetStartLibrary();
+// Returns the apply library's state to what it is at load.
+void ResetApplyLibrary();
+
+struct PairHost {
+    std::unique_ptr<Host> host;
+    HostedFilter* start = nullptr;
+    HostedFilter* apply = nullptr;
+
+    // start, the given filters in between, apply; InitFilter for each, in order.
+    static PairHost Make(std::initializer_list<BuiltinKind> between = {});
+};
