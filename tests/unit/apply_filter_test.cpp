@@ -1,0 +1,288 @@
+// The apply filter: binding to the start filter, and the four ways it puts
+// saved pixels back.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "apply/apply_callbacks.h"
+#include "apply/kernels/blend_row.h"
+#include "apply/range_apply.h"
+#include "apply/start_filter_lookup.h"
+#include "platform/native/native_system_control.h"
+#include "start/start_callbacks.h"
+#include "start/start_state.h"
+#include "tests/support/range_model.h"
+#include "tests/support/test_host.h"
+
+namespace {
+const char kStartName[] = "\x83x\x83\x8B\x83\x82\x83\x89\x8AJ\x8En";  // ベルモラ開始
+
+bool SameFrames(const std::vector<PixelYc>& a, const std::vector<PixelYc>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(PixelYc)) == 0;
+}
+
+TEST(ApplyRegistration, TableAndItsOneAddress) {
+    FilterTable* table = ApplyFilterTable();
+    EXPECT_EQ(table, ApplyFilterTable());
+    EXPECT_EQ(table->flags, 0x00140004u);
+    EXPECT_STREQ(table->name, "\x83x\x83\x8B\x83\x82\x83\x89\x8E\xC0\x8Ds");
+    EXPECT_STREQ(table->information, "\x83x\x83\x8B\x83\x82\x83\x89\x8E\xC0\x8Ds version 1.00 by \x83i\x83M\x83\x82");
+    EXPECT_EQ(table->trackCount, 0);
+    EXPECT_EQ(table->trackNames, nullptr);
+    EXPECT_EQ(table->checkCount, 0);
+    EXPECT_EQ(table->checkNames, nullptr);
+    EXPECT_NE(table->processFrame, nullptr);
+    EXPECT_NE(table->initFilter, nullptr);
+    EXPECT_EQ(table->exitFilter, nullptr);
+    EXPECT_EQ(table->updateSettings, nullptr);
+    EXPECT_EQ(table->handleWindowMessage, nullptr);
+}
+
+class StartFilterLookupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetStartLibrary();
+        ResetApplyLibrary();
+        host = std::make_unique<Host>();
+    }
+    void TearDown() override {
+        ResetStartLibrary();
+        ResetApplyLibrary();
+    }
+    HostedFilter* AddApply() { return host->AddFilter(*ApplyFilterTable()); }
+    HostedFilter* AddStart() { return host->AddFilter(*StartFilterTable()); }
+    HostedFilter* AddNamed(const std::string& name) {
+        names.push_back(std::make_unique<std::string>(name));
+        return host->AddFilter(BuiltinFilterTable(BuiltinKind::PassThrough, names.back()->c_str()));
+    }
+    std::unique_ptr<Host> host;
+    std::vector<std::unique_ptr<std::string>> names;
+};
+
+TEST_F(StartFilterLookupTest, BindsTheFirstFilterWithTheExactName) {
+    AddNamed(std::string(kStartName) + "2");   // one more character
+    AddNamed(std::string(kStartName, 10));     // one character less
+    HostedFilter* apply = AddApply();
+    HostedFilter* first = AddStart();
+    HostedFilter* second = AddStart();
+    host->InitFilter(apply);
+    EXPECT_EQ(StartFilterRecord, &first->record);
+    EXPECT_NE(StartFilterRecord, &second->record);
+    EXPECT_EQ(StartFilterWindow, first->record.settingsWindow);
+    EXPECT_EQ(RangeStatePointer, &RangeState);
+}
+
+TEST_F(StartFilterLookupTest, WithoutAStartFilterFramesPassUntouchedAndZeroIsReported) {
+    AddNamed(std::string(kStartName) + " ");
+    HostedFilter* apply = AddApply();
+    EXPECT_EQ(apply->record.initFilter(&apply->record), 1);
+    EXPECT_EQ(StartFilterRecord, nullptr);
+    EXPECT_EQ(StartFilterWindow, nullptr);
+    HostFrame frame(3, 3, 3, 3);
+    frame.pixels[4] = PixelYc{7, 8, 9};
+    const std::vector<PixelYc> before = frame.pixels;
+    EXPECT_EQ(host->ProcessFrame(apply, frame), 0);
+    EXPECT_TRUE(SameFrames(frame.pixels, before));
+}
+
+TEST_F(StartFilterLookupTest, AStartFilterListedLaterIsBoundOnlyByTheNextInitFilter) {
+    HostedFilter* apply = AddApply();
+    host->InitFilter(apply);
+    AddStart();
+    HostFrame frame(2, 2, 2, 2);
+    EXPECT_EQ(host->ProcessFrame(apply, frame), 0);
+    host->InitFilter(apply);
+    EXPECT_NE(StartFilterRecord, nullptr);
+    EXPECT_EQ(host->ProcessFrame(apply, frame), 1);
+}
+
+TEST_F(StartFilterLookupTest, AsksAgainOnEachFrameUntilTheStartFilterAnswers) {
+    HostedFilter* start = AddStart();
+    HostedFilter* apply = AddApply();
+    auto* window = static_cast<NativeWindow*>(start->record.settingsWindow);
+    NativeWindowProcedure answering = window->procedure;
+    window->procedure = nullptr;  // a window that does not answer yet
+    host->InitAll();
+    EXPECT_EQ(StartFilterRecord, &start->record);
+    EXPECT_EQ(RangeStatePointer, nullptr);
+
+    HostFrame frame(2, 2, 2, 2);
+    EXPECT_EQ(host->ProcessFrame(apply, frame), 1);
+    EXPECT_EQ(RangeStatePointer, nullptr);
+    window->procedure = answering;
+    EXPECT_EQ(host->ProcessFrame(apply, frame), 1);
+    EXPECT_EQ(RangeStatePointer, &RangeState);
+}
+
+// The chain start → filter → apply against the per-pixel model.
+struct ChainCase {
+    const char* name;
+    int x, y, w, h;
+    bool keepInside;
+    int width, height, stride;
+};
+
+class RectangleChainTest : public ::testing::TestWithParam<ChainCase> {};
+
+TEST_P(RectangleChainTest, MatchesTheModel) {
+    const ChainCase& c = GetParam();
+    PairHost pair = PairHost::Make({BuiltinKind::Invert});
+    pair.host->SetTrack(pair.start, 0, c.x);
+    pair.host->SetTrack(pair.start, 1, c.y);
+    pair.host->SetTrack(pair.start, 2, c.w);
+    pair.host->SetTrack(pair.start, 3, c.h);
+    pair.host->SetCheck(pair.start, 0, c.keepInside ? 1 : 0);
+    HostFrame frame(c.width, c.height, c.stride, c.height);
+    std::mt19937 random(7);
+    for (auto& p : frame.pixels) p = PixelYc{int16_t(random() % 4097), int16_t(random() % 512 - 256), int16_t(random() % 512 - 256)};
+    const std::vector<PixelYc> saved = frame.pixels;
+    std::vector<PixelYc> filtered = saved;
+    for (int r = 0; r < c.height; ++r)
+        for (int col = 0; col < c.width; ++col) {
+            PixelYc& p = filtered[size_t(r) * c.stride + col];
+            p = PixelYc{int16_t(4096 - p.y), int16_t(-p.cb), int16_t(-p.cr)};
+        }
+
+    const std::vector<int32_t> results = pair.host->RunChain(frame);
+    EXPECT_EQ(results, (std::vector<int32_t>{1, 1, 1}));
+    ModelRegion region;
+    region.x = c.x, region.y = c.y, region.width = c.w, region.height = c.h, region.keepInside = c.keepInside;
+    EXPECT_TRUE(SameFrames(frame.pixels, ModelApply(saved, filtered, c.width, c.height, c.stride, region))) << c.name;
+    ResetStartLibrary();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RectangleChainTest,
+    ::testing::Values(ChainCase{"outside_middle", 3, 2, 5, 4, true, 12, 9, 12},
+                      ChainCase{"inside_middle", 3, 2, 5, 4, false, 12, 9, 12},
+                      ChainCase{"outside_at_edges", 0, 0, 12, 9, true, 12, 9, 12},
+                      ChainCase{"inside_past_edges", 9, 7, 10, 10, false, 12, 9, 12},
+                      ChainCase{"outside_past_edges", 9, 7, 10, 10, true, 12, 9, 12},
+                      ChainCase{"outside_width_0", 4, 2, 0, 5, true, 12, 9, 12},
+                      ChainCase{"inside_width_0", 4, 2, 0, 5, false, 12, 9, 12},
+                      ChainCase{"outside_x_beyond_w", 12, 1, 3, 3, true, 12, 9, 12},
+                      ChainCase{"inside_x_beyond_w", 13, 1, 3, 3, false, 12, 9, 12},
+                      ChainCase{"outside_narrow_stride", 2, 1, 4, 3, true, 7, 5, 11},
+                      ChainCase{"inside_narrow_stride", 2, 1, 9, 3, false, 7, 5, 11}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ApplyCases, PreviewOrNoSnapshotOrStartSwitchedOffLeaveTheFrameAlone) {
+    for (int variant = 0; variant < 3; ++variant) {
+        PairHost pair = PairHost::Make({BuiltinKind::Invert});
+        pair.host->SetTrack(pair.start, 2, 2);
+        pair.host->SetTrack(pair.start, 3, 2);
+        HostFrame frame(4, 4, 4, 4);
+        for (size_t i = 0; i < frame.pixels.size(); ++i) frame.pixels[i].y = int16_t(i * 100);
+        if (variant == 0) pair.host->SetCheck(pair.start, 1, 1);  // preview
+        if (variant == 1) native_system::RefuseMemory(kNativeSharedMemory, 0);
+        if (variant == 2) {
+            pair.host->RunChain(frame);  // a snapshot exists
+            pair.host->SetActive(pair.start, false);
+        }
+        HostFrame expected = frame;
+        pair.host->ProcessFrame(pair.start, expected);  // the preview's drawing, if any
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) expected.At(r, c) = PixelYc{int16_t(4096 - expected.At(r, c).y), 0, 0};
+        pair.host->RunChain(frame);
+        EXPECT_TRUE(SameFrames(frame.pixels, expected.pixels)) << "variant " << variant;
+        native_system::AllowAllMemory();
+        ResetStartLibrary();
+    }
+}
+
+TEST(ApplyCases, ChoosesByMaskAndCheckBoxZero) {
+    PixelYc mask{};
+    RangeStateBlock range{};
+    EXPECT_EQ(ChooseApplyCase(range), ApplyCase::InsideRestore);
+    range.keepInside = 1;
+    EXPECT_EQ(ChooseApplyCase(range), ApplyCase::OutsideRestore);
+    range.mask = &mask;
+    EXPECT_EQ(ChooseApplyCase(range), ApplyCase::WhiteKeptBlend);
+    range.keepInside = 0;
+    EXPECT_EQ(ChooseApplyCase(range), ApplyCase::WhiteRestoredBlend);
+}
+
+struct BlendCase {
+    int16_t m, f, s, whiteKept, whiteRestored;
+};
+
+TEST(BlendArithmetic, EachProductTruncatesTowardZeroOnItsOwn) {
+    const BlendCase cases[] = {
+        {2048, 1, 1, 0, 0},        // each half of 1 truncates to 0
+        {2048, -1, -1, 0, 0},      // not -2
+        {4095, -100, -100, -99, -99},
+        {4096, 123, -7, 123, -7},  // white keeps the frame / puts the saved value back
+        {0, 123, -7, -7, 123},
+        {4096, 32767, -32768, 32767, -32768},
+        {-4096, 1000, 0, -1000, 2000},  // weights are not clamped
+        {8192, 30000, 0, int16_t(60000 - 65536), -30000},  // low 16 bits kept
+    };
+    for (const BlendCase& c : cases) {
+        PixelYc frame{c.f, c.f, c.f}, saved{c.s, c.s, c.s}, mask{c.m, 0, 0};
+        PixelYc kept = frame, restored = frame;
+        BlendWhiteKeptRowPlain(&kept, &saved, &mask, 1);
+        BlendWhiteRestoredRowPlain(&restored, &saved, &mask, 1);
+        EXPECT_EQ(kept.y, c.whiteKept) << "m " << c.m << " f " << c.f << " s " << c.s;
+        EXPECT_EQ(kept.cr, c.whiteKept);
+        EXPECT_EQ(restored.y, c.whiteRestored) << "m " << c.m << " f " << c.f << " s " << c.s;
+        EXPECT_EQ(ModelMix(c.m, c.f, c.s), c.whiteKept);
+    }
+}
+
+// Both blends over a mask rectangle that starts inside and reaches past the frame.
+TEST(BlendCases, MatchTheModelAndStopAtTheFramesEdge) {
+    for (bool keepInside : {true, false}) {
+        const int width = 9, height = 7, stride = 12;
+        const int x = 5, y = 3, maskWidth = 6, maskHeight = 6;
+        std::mt19937 random(11);
+        std::vector<PixelYc> saved(size_t(stride) * height), filtered(saved.size()), mask(size_t(maskWidth) * maskHeight);
+        for (auto& p : saved) p = PixelYc{int16_t(random()), int16_t(random()), int16_t(random())};
+        for (auto& p : filtered) p = PixelYc{int16_t(random()), int16_t(random()), int16_t(random())};
+        for (auto& p : mask) p = PixelYc{int16_t(random() % 4097), 0, 0};
+        RangeStateBlock range{};
+        range.keepInside = keepInside, range.maxWidth = stride, range.maxHeight = height;
+        range.left = x, range.top = y, range.right = maskWidth, range.bottom = maskHeight;
+        range.snapshot = saved.data(), range.mask = mask.data();
+        std::vector<PixelYc> frame = filtered;
+        ApplyRange(range, ApplyFrame{frame.data(), width, height, stride});
+        ModelRegion region;
+        region.x = x, region.y = y, region.width = maskWidth, region.height = maskHeight;
+        region.keepInside = keepInside, region.mask = &mask;
+        EXPECT_TRUE(SameFrames(frame, ModelApply(saved, filtered, width, height, stride, region))) << keepInside;
+    }
+}
+
+TEST(BlendCases, MaskHeightZeroRestoresEveryRowWhenWhiteIsKept) {
+    std::vector<PixelYc> saved(16, PixelYc{1, 2, 3}), frame(16, PixelYc{9, 9, 9});
+    PixelYc unusedMask{};
+    RangeStateBlock range{};
+    range.keepInside = 1, range.maxWidth = 4, range.maxHeight = 4, range.left = 1, range.top = 1;
+    range.right = 2, range.bottom = 0, range.snapshot = saved.data(), range.mask = &unusedMask;
+    ApplyRange(range, ApplyFrame{frame.data(), 4, 4, 4});
+    EXPECT_TRUE(SameFrames(frame, saved));
+}
+
+// A frame larger than the snapshot: nothing outside the saved pixels is read,
+// and pixels without a saved counterpart keep the filtered value.
+TEST(ApplyBounds, AFrameLargerThanTheSnapshotReadsOnlyTheSnapshot) {
+    const int savedWidth = 4, savedHeight = 3, width = 7, height = 6;
+    for (int variant = 0; variant < 4; ++variant) {
+        // The snapshot is its own allocation so that ASan sees any read past it.
+        std::vector<PixelYc> saved(size_t(savedWidth) * savedHeight, PixelYc{1, 1, 1});
+        std::vector<PixelYc> frame(size_t(width) * height, PixelYc{5, 5, 5});
+        std::vector<PixelYc> mask(size_t(10) * 10, PixelYc{2048, 0, 0});
+        RangeStateBlock range{};
+        range.keepInside = variant % 2, range.maxWidth = savedWidth, range.maxHeight = savedHeight;
+        range.left = 1, range.top = 1, range.right = variant < 2 ? 9 : 10, range.bottom = variant < 2 ? 9 : 10;
+        range.snapshot = saved.data();
+        range.mask = variant >= 2 ? mask.data() : nullptr;
+        ApplyRange(range, ApplyFrame{frame.data(), width, height, width});
+        for (int r = 0; r < height; ++r)
+            for (int c = 0; c < width; ++c) {
+                if (r < savedHeight && c < savedWidth) continue;
+                EXPECT_EQ(frame[size_t(r) * width + c].y, 5) << variant;
+            }
+    }
+}
+}  // namespace
