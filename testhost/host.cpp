@@ -157,6 +157,24 @@ void Host::Unload(HostedFilter* filter, bool callExit) {
     }
 }
 
+bool Host::Reload(HostedFilter* filter, void (*whileClosed)(void* context), void* context) {
+    if (filter->record.exitFilter) filter->record.exitFilter(&filter->record);
+    ClosePluginLibrary(&filter->library);
+    if (whileClosed) whileClosed(context);
+    if (!OpenPluginLibrary(filter->libraryPath, &filter->library)) return false;
+    FilterTable* table = filter->library.getFilterTable();
+    if (!table) return false;
+    FilterTable record = *table;
+    record.trackValues = filter->record.trackValues;
+    record.checkValues = filter->record.checkValues;
+    record.services = filter->record.services;
+    record.settingsWindow = filter->record.settingsWindow;
+    record.moduleInstance = filter->library.handle;
+    filter->record = record;
+    InitFilter(filter);
+    return true;
+}
+
 void Host::InitFilter(HostedFilter* filter) {
     if (filter->record.initFilter) filter->record.initFilter(&filter->record);
 }

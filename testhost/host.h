@@ -48,6 +48,9 @@ public:
     HostedFilter* AddFilter(const FilterTable& table, const std::string& storeName = "");
     // ExitFilter (when asked), then the window, then the library.
     void Unload(HostedFilter* filter, bool callExit = true);
+    // ExitFilter, the library closed and opened again into the same record,
+    // window and settings store, then InitFilter. False when it cannot be opened.
+    bool Reload(HostedFilter* filter, void (*whileClosed)(void* context) = nullptr, void* context = nullptr);
 
     void InitFilter(HostedFilter* filter);
     void InitAll();

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <set>
 
 #include "platform/native/native_system_control.h"
 
@@ -13,6 +14,7 @@ std::map<void*, size_t> gBlocks[2];
 size_t gLiveBytes[2];
 size_t gPeakBytes[2];
 std::deque<FileDialogAnswer> gAnswers;
+std::set<NativeWindow*> gLiveWindows;  // like the system, messages to a destroyed window go nowhere
 
 void CopyCut(char* destination, size_t size, const std::string& text) {
     if (size == 0) return;
@@ -56,12 +58,13 @@ NativeWindow* NativeSystemCreateWindow(NativeWindow* parent, int32_t controlId, 
     window->owner = owner;
     window->parent = parent;
     window->controlId = controlId;
+    gLiveWindows.insert(window);
     if (parent) parent->children[parent->childCount++] = window;
     return window;
 }
 
 void NativeSystemDestroyWindow(NativeWindow* window) {
-    if (!window) return;
+    if (!window || gLiveWindows.count(window) == 0) return;
     while (window->childCount > 0) NativeSystemDestroyWindow(window->children[window->childCount - 1]);
     if (NativeWindow* parent = window->parent) {
         for (int i = 0; i < parent->childCount; ++i) {
@@ -71,6 +74,7 @@ void NativeSystemDestroyWindow(NativeWindow* window) {
             break;
         }
     }
+    gLiveWindows.erase(window);
     std::free(window);
 }
 
@@ -82,7 +86,7 @@ NativeWindow* NativeSystemFindChild(NativeWindow* window, int32_t controlId) {
 }
 
 intptr_t NativeSystemSendMessage(NativeWindow* window, uint32_t message, uintptr_t firstParam, intptr_t secondParam) {
-    if (!window || !window->procedure) return 0;
+    if (!window || gLiveWindows.count(window) == 0 || !window->procedure) return 0;
     return window->procedure(window, message, firstParam, secondParam);
 }
 

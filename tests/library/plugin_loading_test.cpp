@@ -1,6 +1,8 @@
 // The built plug-ins, loaded as shared libraries by our host.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <cstring>
 
 #include "host/range_state_query.h"
@@ -50,5 +52,60 @@ TEST(PluginLoading, TheApplyFilterBindsThroughTheHostsList) {
     EXPECT_EQ(frame.At(0, 2).y, -1);
     EXPECT_EQ(frame.At(1, 0).y, -1);
     host.ExitAll();
+}
+}  // namespace
+
+namespace {
+void Fill(HostFrame& frame, int16_t base) {
+    for (size_t i = 0; i < frame.pixels.size(); ++i) frame.pixels[i] = PixelYc{int16_t(base + i), 0, 0};
+}
+
+// The start library goes away and comes back while the apply library stays:
+// the apply filter never reads the old library's memory.
+TEST(PluginLoading, StartLibraryReloadedWhileTheApplyLibraryStays) {
+    Host host;
+    HostedFilter* start = host.LoadPlugin(VELMORA_START_LIBRARY);
+    HostedFilter* apply = host.LoadPlugin(VELMORA_APPLY_LIBRARY);
+    ASSERT_TRUE(start && apply);
+    host.InitAll();
+    host.SetCheck(start, 0, 0);  // inside restore of the top left pixel
+    host.SetTrack(start, 2, 1);
+    host.SetTrack(start, 3, 1);
+    HostFrame frame(3, 3, 3, 3);
+    Fill(frame, 10);
+    host.RunChain(frame);
+
+    void* oldBlock = nullptr;
+    NativeSystemSendMessage(static_cast<NativeWindow*>(start->record.settingsWindow), kRangeStateQuery,
+                            reinterpret_cast<uintptr_t>(&oldBlock), 0);
+    ASSERT_NE(oldBlock, nullptr);
+
+    // While the library is closed its old pages become unreadable, so that the
+    // library comes back elsewhere and any read of the old block faults.
+    struct Blocker {
+        void* page;
+        void* mapped = nullptr;
+    } blocker{reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(oldBlock) & ~uintptr_t(4095))};
+    auto block = [](void* context) {
+        auto* b = static_cast<Blocker*>(context);
+        b->mapped = mmap(b->page, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+    };
+    ASSERT_TRUE(host.Reload(start, block, &blocker));
+    ASSERT_EQ(blocker.mapped, blocker.page) << "the old library's page could not be blocked";
+    host.SetCheck(start, 0, 0);
+    Fill(frame, 40);
+    host.ProcessFrame(start, frame);
+    frame.pixels[0].y = -1;
+    frame.pixels[1].y = -1;
+    EXPECT_EQ(host.ProcessFrame(apply, frame), 1);
+    EXPECT_EQ(frame.pixels[0].y, 40) << "the reloaded library's snapshot is put back";
+    EXPECT_EQ(frame.pixels[1].y, -1);
+    munmap(blocker.mapped, 4096);
+
+    host.Unload(start);  // gone for good: its window with it
+    Fill(frame, 20);
+    const std::vector<PixelYc> untouched = frame.pixels;
+    EXPECT_EQ(host.ProcessFrame(apply, frame), 1);
+    EXPECT_EQ(std::memcmp(frame.pixels.data(), untouched.data(), untouched.size() * sizeof(PixelYc)), 0);
 }
 }  // namespace
