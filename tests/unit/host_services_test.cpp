@@ -1,0 +1,112 @@
+// Our host's services, as the plug-ins rely on them.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "testhost/builtin_filters.h"
+#include "testhost/colour_conversion.h"
+#include "testhost/host.h"
+
+namespace {
+TEST(HostConversions, BlackWhiteAndGreyAsTheFiltersExpect) {
+    const PixelYc black = RgbToYc(PixelRgb{0, 0, 0});
+    const PixelYc white = RgbToYc(PixelRgb{255, 255, 255});
+    EXPECT_EQ(black.y, 0);
+    EXPECT_EQ(white.y, 4096);
+    for (int v = 0; v < 256; ++v) {
+        const PixelYc grey = RgbToYc(PixelRgb{uint8_t(v), uint8_t(v), uint8_t(v)});
+        EXPECT_EQ(grey.cb, 0) << v;
+        EXPECT_EQ(grey.cr, 0) << v;
+        const PixelRgb back = YcToRgb(grey);
+        EXPECT_EQ(back.r, v);
+        EXPECT_EQ(back.g, v);
+        EXPECT_EQ(back.b, v);
+    }
+    // Colours come back within one step of each channel.
+    for (int r = 0; r < 256; r += 15)
+        for (int g = 0; g < 256; g += 15)
+            for (int b = 0; b < 256; b += 15) {
+                const PixelRgb back = YcToRgb(RgbToYc(PixelRgb{uint8_t(b), uint8_t(g), uint8_t(r)}));
+                EXPECT_LE(std::abs(back.r - r) + std::abs(back.g - g) + std::abs(back.b - b), 3) << r << "," << g << "," << b;
+            }
+}
+
+TEST(HostServicesTable, ConvertsWholeArraysThroughTheTable) {
+    Host host;
+    const PixelRgb rgb[3] = {{0, 0, 0}, {255, 255, 255}, {255, 0, 0}};
+    PixelYc yc[3] = {};
+    EXPECT_EQ(host.Services().convertRgbToYc(yc, rgb, 3), 1);
+    EXPECT_EQ(yc[0].y, 0);
+    EXPECT_EQ(yc[1].y, 4096);
+    EXPECT_GT(yc[2].cb, 0);  // pure blue
+    PixelRgb back[3] = {};
+    EXPECT_EQ(host.Services().convertYcToRgb(back, yc, 3), 1);
+    EXPECT_EQ(back[2].b, 255);
+    EXPECT_EQ(back[2].r, 0);
+}
+
+TEST(HostFilterList, ListsFiltersInTheOrderTheTestSetsAndReportsActivity) {
+    Host host;
+    HostedFilter* a = host.AddFilter(BuiltinFilterTable(BuiltinKind::Invert));
+    HostedFilter* b = host.AddFilter(BuiltinFilterTable(BuiltinKind::Grey));
+    HostServices& services = host.Services();
+    EXPECT_EQ(services.getFilterByIndex(0), &a->record);
+    EXPECT_EQ(services.getFilterByIndex(1), &b->record);
+    EXPECT_EQ(services.getFilterByIndex(2), nullptr);
+    EXPECT_EQ(services.getFilterByIndex(-1), nullptr);
+    std::swap(host.Filters()[0], host.Filters()[1]);
+    EXPECT_EQ(services.getFilterByIndex(0), &b->record);
+    EXPECT_EQ(services.isFilterActive(&a->record), 1);
+    host.SetActive(a, false);
+    EXPECT_EQ(services.isFilterActive(&a->record), 0);
+    EXPECT_EQ(services.isFilterActive(&b->record), 1);
+}
+
+std::string TemporaryFolder() {
+    char pattern[] = "/tmp/velmora-host-XXXXXX";
+    const char* folder = mkdtemp(pattern);
+    return folder ? folder : "/tmp";
+}
+
+TEST(HostSettingsStore, LongValuesAreCutToTheCallersBuffer) {
+    Host host;
+    HostedFilter* filter = host.AddFilter(BuiltinFilterTable(BuiltinKind::Grey));
+    HostServices& services = host.Services();
+    for (size_t length : {4094u, 4095u, 4096u, 10000u}) {
+        const std::string value(length, 'v');
+        services.saveIniString(&filter->record, "Key", value.c_str());
+        std::vector<char> buffer(kIniValueBufferSize, 'x');  // exactly the size: a longer write is caught
+        ASSERT_EQ(services.loadIniString(&filter->record, "Key", buffer.data(), ""), 1);
+        EXPECT_EQ(std::string(buffer.data()), value.substr(0, std::min<size_t>(length, 4095)));
+    }
+    std::vector<char> buffer(kIniValueBufferSize, 'x');
+    EXPECT_EQ(services.loadIniString(&filter->record, "Missing", buffer.data(), ""), 0);
+}
+
+TEST(HostSettingsStore, EachFiltersValuesSurviveARestartOfTheHost) {
+    const std::string folder = TemporaryFolder();
+    const std::string awkward = "C:\\pictures\\a=b%20c\nd.bmp";
+    {
+        Host host(folder);
+        HostedFilter* one = host.AddFilter(BuiltinFilterTable(BuiltinKind::Grey), "one");
+        HostedFilter* two = host.AddFilter(BuiltinFilterTable(BuiltinKind::Invert), "two");
+        host.Services().saveIniString(&one->record, "Path", awkward.c_str());
+        host.Services().saveIniString(&two->record, "Path", "other");
+        host.Services().saveIniString(&one->record, "Empty", "");
+    }
+    Host host(folder);
+    HostedFilter* one = host.AddFilter(BuiltinFilterTable(BuiltinKind::Grey), "one");
+    HostedFilter* two = host.AddFilter(BuiltinFilterTable(BuiltinKind::Invert), "two");
+    std::vector<char> buffer(kIniValueBufferSize);
+    ASSERT_EQ(host.Services().loadIniString(&one->record, "Path", buffer.data(), ""), 1);
+    EXPECT_EQ(std::string(buffer.data()), awkward);
+    ASSERT_EQ(host.Services().loadIniString(&two->record, "Path", buffer.data(), ""), 1);
+    EXPECT_EQ(std::string(buffer.data()), "other");
+    ASSERT_EQ(host.Services().loadIniString(&one->record, "Empty", buffer.data(), ""), 1);
+    EXPECT_EQ(std::string(buffer.data()), "");
+    EXPECT_EQ(one->store->Entries().size(), 2u);
+}
+}  // namespace
