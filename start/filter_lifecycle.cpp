@@ -25,7 +25,8 @@ int32_t HOST_CALL StartInitFilter(FilterTable* record) {
 
 int32_t HOST_CALL StartExitFilter(FilterTable* record) {
     RemoveFileSelectPanel();
-    SaveBitmapSlots([record](const char* key, const char* value) { record->services->saveIniString(record, key, value); });
+    SaveBitmapSlots(
+        [record](const char* key, const char* value) { record->services->saveIniString(record, key, value); });
     DropHeldBitmap();
     ReleaseSnapshotBuffer();
     ReleaseMaskBuffer();

@@ -31,7 +31,9 @@ protected:
         ResetStartLibrary();
     }
 
-    std::string WriteBmp(const std::string& name, const BmpPicture& picture) { return WriteFile(name, MakeBmp(picture)); }
+    std::string WriteBmp(const std::string& name, const BmpPicture& picture) {
+        return WriteFile(name, MakeBmp(picture));
+    }
     std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
         const std::string path = folder + "/" + name;
         EXPECT_TRUE(WriteBytes(path, bytes));

@@ -18,7 +18,8 @@ struct HostileCase {
 };
 
 BmpPicture Grey24(int32_t width, int32_t rows) {
-    return Picture(24, width, std::vector<std::vector<uint32_t>>(size_t(rows), std::vector<uint32_t>(size_t(width), 0x808080)));
+    return Picture(24, width,
+                   std::vector<std::vector<uint32_t>>(size_t(rows), std::vector<uint32_t>(size_t(width), 0x808080)));
 }
 BmpPicture Indexed(uint16_t bitCount, int32_t width, uint32_t index, std::vector<uint32_t> palette) {
     return Picture(bitCount, width, {std::vector<uint32_t>(size_t(width), index)}, std::move(palette));
@@ -87,7 +88,9 @@ TEST_F(HostileBitmapTest, ShortOrEmptyFilesAreRefusedQuietly) {
         {"negative width", Grey24(2, 2), Poke32(18, uint32_t(-2))},
         {"lowest height", Grey24(2, 2), Poke32(22, 0x80000000u)},
         {"decoded size past the address space", Grey24(1, 1),
-         [](std::vector<uint8_t>& b) { PokeLittle16(b, 28, 32), PokeLittle32(b, 18, 0x10000), PokeLittle32(b, 22, 0x10000); }},
+         [](std::vector<uint8_t>& b) {
+             PokeLittle16(b, 28, 32), PokeLittle32(b, 18, 0x10000), PokeLittle32(b, 22, 0x10000);
+         }},
     };
     for (const HostileCase& c : cases) {
         EXPECT_FALSE(MaskModeHolds(c)) << c.name;

@@ -1,9 +1,10 @@
 // UpdateSettings in mask mode: the held file, the mask built only when due, the
 // check-box names following the mode, and every way of falling back to the rectangle.
+#include "start/mask_builder.h"
+
 #include <gtest/gtest.h>
 
 #include "start/bitmap_file.h"
-#include "start/mask_builder.h"
 #include "start/start_texts.h"
 #include "testhost/colour_conversion.h"
 #include "tests/support/start_filter_fixture.h"
@@ -76,7 +77,7 @@ TEST_F(MaskBuilderTest, BuildsTheScaledMaskTopRowFirstAndRenamesTheCheckBoxes) {
     EXPECT_EQ(MaskWeights(), (std::vector<int16_t>{4096, 4096, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(RangeState.mask[1].cb, RgbToYc(PixelRgb{255, 255, 255}).cb);
     EXPECT_EQ(native_system::LiveBlocks(kNativeTemporaryMemory), 1u);  // the held file; the image is freed
-    EXPECT_EQ(gConversions, 4);  // one call per pixel at a colour-table depth
+    EXPECT_EQ(gConversions, 4);                                        // one call per pixel at a colour-table depth
 
     // A change of size alone rebuilds the same picture from the held bytes.
     BitmapFile* held = HeldBitmap;
@@ -102,7 +103,8 @@ TEST_F(MaskBuilderTest, BuildsTheScaledMaskTopRowFirstAndRenamesTheCheckBoxes) {
 }
 
 TEST_F(MaskBuilderTest, AWholeRowOf24BitsIsOneConversion) {
-    SetSlot(0, "wide.bmp", WriteBmp("wide.bmp", Picture(24, 5, {{kWhite, kBlack, kWhite, kBlack, kWhite}, {0, 0, 0, 0, 0}})));
+    SetSlot(0, "wide.bmp",
+            WriteBmp("wide.bmp", Picture(24, 5, {{kWhite, kBlack, kWhite, kBlack, kWhite}, {0, 0, 0, 0, 0}})));
     SetRegion(0, 0, 5, 2);
     EnterMaskMode();
     EXPECT_EQ(gConversions, 2);
@@ -208,9 +210,9 @@ TEST_F(MaskBuilderTest, TheCheckBoxLabelIsACopyOfTheName) {
 TEST_F(MaskBuilderTest, FailuresEndMaskMode) {
     const std::string notBitmap = WriteFile("text.bmp", std::vector<uint8_t>(60, 'x'));
     // 1 bit, 16 x 16: its decoded image (1536 bytes) is larger than the file (126 bytes).
-    const std::string sixteen =
-        WriteBmp("sixteen.bmp", Picture(1, 16, std::vector<std::vector<uint32_t>>(16, std::vector<uint32_t>(16, 0)),
-                                        {kBlack, kWhite}));
+    const std::string sixteen = WriteBmp(
+        "sixteen.bmp",
+        Picture(1, 16, std::vector<std::vector<uint32_t>>(16, std::vector<uint32_t>(16, 0)), {kBlack, kWhite}));
     SetRegion(1, 1, 8, 8);
     struct Case {
         const char* name;

@@ -1,9 +1,10 @@
 // Decoding a held BMP file into PixelYc at every depth, and scaling it to the region.
+#include "start/mask_decoder.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/native/native_system_control.h"
 #include "start/bitmap_file.h"
-#include "start/mask_decoder.h"
 #include "start/mask_scaler.h"
 #include "tests/support/bmp_fixture.h"
 #include "tests/support/test_host.h"
@@ -15,14 +16,16 @@ int32_t HOST_CALL KeepRgb(PixelYc* destination, const PixelRgb* source, int32_t 
     return count;
 }
 
-uint32_t ColourOf(const PixelYc& pixel) { return uint32_t(pixel.y) << 16 | uint32_t(pixel.cb) << 8 | uint32_t(pixel.cr); }
+uint32_t ColourOf(const PixelYc& pixel) {
+    return uint32_t(pixel.y) << 16 | uint32_t(pixel.cb) << 8 | uint32_t(pixel.cr);
+}
 
 TEST(BitmapRowStride, FollowsTheDepthAndRoundsUpToFourBytes) {
     struct Case {
         uint32_t bitCount, width;
         uint64_t stride;
     };
-    const Case cases[] = {{24, 5, 16}, {1, 33, 8}, {4, 9, 8}, {1, 32, 4}, {4, 8, 4}, {8, 5, 8},
+    const Case cases[] = {{24, 5, 16}, {1, 33, 8}, {4, 9, 8},  {1, 32, 4}, {4, 8, 4}, {8, 5, 8},
                           {8, 4, 4},   {16, 3, 8}, {32, 1, 4}, {2, 10, 0}, {0, 10, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(BitmapRowStride(c.bitCount, c.width), c.stride) << c.bitCount << " bits, " << c.width << " wide";
@@ -52,6 +55,14 @@ protected:
     std::string folder;
 };
 
+// Colour-table indices replaced by their colours.
+std::vector<std::vector<uint32_t>> ColoursOf(std::vector<std::vector<uint32_t>> rows,
+                                             const std::vector<uint32_t>& palette) {
+    for (auto& row : rows)
+        for (uint32_t& pixel : row) pixel = palette[pixel];
+    return rows;
+}
+
 const std::vector<uint32_t> kGreys = {0x000000, 0xFFFFFF, 0x808080, 0x102030};
 
 TEST_F(MaskDecoderTest, EveryDepthGivesTheColoursOfItsRowsTopRowFirst) {
@@ -66,28 +77,39 @@ TEST_F(MaskDecoderTest, EveryDepthGivesTheColoursOfItsRowsTopRowFirst) {
     longHeader.extraInfoHeader[0] = 0x33, longHeader.extraInfoHeader[1] = 0x22, longHeader.extraInfoHeader[2] = 0x11;
     longHeader.extraInfoHeader[4] = 0x66, longHeader.extraInfoHeader[5] = 0x55, longHeader.extraInfoHeader[6] = 0x44;
 
+    // Pixel 0 is bit 7 of byte 0, pixel 8 bit 7 of byte 1; 33 pixels make rows of 8 bytes.
+    std::vector<std::vector<uint32_t>> oneBit(2, std::vector<uint32_t>(33, 0));
+    oneBit[0][0] = oneBit[0][8] = oneBit[0][32] = 1;
+    oneBit[1][1] = oneBit[1][31] = 1;
+
     struct Case {
         const char* name;
         BmpPicture picture;
         std::vector<std::vector<uint32_t>> expected;
     };
+    {
+        // The picture's top row is the file's last: bytes 70 to 77 behind 54 + 8 bytes of colour table.
+        const std::vector<uint8_t> bytes = MakeBmp(Picture(1, 33, oneBit, {0x000000, 0xFFFFFF}));
+        ASSERT_EQ(bytes.size(), 62u + 2 * 8);
+        EXPECT_EQ(bytes[70], 0x80);
+        EXPECT_EQ(bytes[71], 0x80);
+        EXPECT_EQ(bytes[74], 0x80);
+    }
     const Case cases[] = {
-        // Pixel 0 is bit 7 of byte 0, pixel 8 bit 7 of byte 1; 33 pixels make rows of 8 bytes.
-        {"1 bit, 33 wide",
-         Picture(1, 33, {{1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
-                         {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0}},
-                 {0x000000, 0xFFFFFF}),
-         {{0xFFFFFF, 0, 0, 0, 0, 0, 0, 0, 0xFFFFFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFFFFFF},
-          {0, 0xFFFFFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFFFFFF, 0}}},
+        {"1 bit, 33 wide", Picture(1, 33, oneBit, {0x000000, 0xFFFFFF}), ColoursOf(oneBit, {0x000000, 0xFFFFFF})},
         // Odd width: the last pixel is the high nibble of the row's last byte; 9 pixels make rows of 8 bytes.
         {"4 bits, 9 wide",
          Picture(4, 9, {{1, 2, 3, 0, 0, 0, 0, 0, 3}, {0, 0, 0, 0, 0, 0, 0, 0, 2}}, kGreys),
          {{0xFFFFFF, 0x808080, 0x102030, 0, 0, 0, 0, 0, 0x102030}, {0, 0, 0, 0, 0, 0, 0, 0, 0x808080}}},
         {"4 bits, 3 wide", Picture(4, 3, {{3, 2, 1}}, kGreys), {{0x102030, 0x808080, 0xFFFFFF}}},
-        {"8 bits", Picture(8, 3, {{3, 1, 0}, {2, 2, 1}}, kGreys), {{0x102030, 0xFFFFFF, 0}, {0x808080, 0x808080, 0xFFFFFF}}},
+        {"8 bits",
+         Picture(8, 3, {{3, 1, 0}, {2, 2, 1}}, kGreys),
+         {{0x102030, 0xFFFFFF, 0}, {0x808080, 0x808080, 0xFFFFFF}}},
         // 5 pixels of 3 bytes make rows of 16 bytes.
         {"24 bits, 5 wide",
-         Picture(24, 5, {{0x010203, 0x040506, 0x070809, 0x0A0B0C, 0x0D0E0F}, {0x111111, 0x222222, 0x333333, 0x444444, 0x555555}}),
+         Picture(
+             24, 5,
+             {{0x010203, 0x040506, 0x070809, 0x0A0B0C, 0x0D0E0F}, {0x111111, 0x222222, 0x333333, 0x444444, 0x555555}}),
          {{0x010203, 0x040506, 0x070809, 0x0A0B0C, 0x0D0E0F}, {0x111111, 0x222222, 0x333333, 0x444444, 0x555555}}},
         {"16 bits: entry 0 everywhere", sixteen, {{0x0A0B0C, 0x0A0B0C, 0x0A0B0C}, {0x0A0B0C, 0x0A0B0C, 0x0A0B0C}}},
         {"32 bits: entry 0 everywhere", thirtyTwo, {{0x445566, 0x445566}}},
