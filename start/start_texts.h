@@ -19,6 +19,8 @@ constexpr char kCheckWhiteOnly[] =
 constexpr char kCheckPreview[] = "\x94\xCD\x88\xCD\x83`\x83\x46\x83\x62\x83N";  // 範囲チェック
 constexpr char kCheckBitmap[] = "\x83r\x83\x62\x83g\x83}\x83\x62\x83v";          // ビットマップ
 
+// The message box's caption: the library's own name, as the class library's message box shows it.
+constexpr char kMessageCaption[] = "Velmora";
 constexpr char kBadFormatMessage[] =
     "\x93\xC7\x82\xDD\x8D\x9E\x82\xF1\x82\xBE\x83t\x83@\x83\x43\x83\x8B\x82\xCC\x8C`\x8E\xAE\x82\xAA\x90\xB3\x82\xB5"
     "\x82\xAD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81\x42";  // 読み込んだファイルの形式が正しくありません。
@@ -26,4 +28,7 @@ constexpr char kBadFormatMessage[] =
 constexpr char kOpenDialogTitle[] = "\x83r\x83\x62\x83g\x83}\x83\x62\x83v\x82\xF0\x8AJ\x82\xAD";  // ビットマップを開く
 constexpr char kOpenDialogFilter[] =
     "\x83r\x83\x62\x83g\x83}\x83\x62\x83v \x83t\x83@\x83\x43\x83\x8B(*.bmp)|*.bmp||";  // ビットマップ ファイル(*.bmp)|*.bmp||
+constexpr char kOpenDialogInitialName[] = "*.bmp";
+constexpr char kOpenDialogDefaultExtension[] = "bmp";
+constexpr char kSlotLabelFormat[] = "%d:%s";
 }  // namespace start_texts

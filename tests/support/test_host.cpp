@@ -1,15 +1,37 @@
 #include "tests/support/test_host.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include "apply/apply_callbacks.h"
 #include "apply/start_filter_lookup.h"
 #include "platform/native/native_system_control.h"
+#include "start/bitmap_slots.h"
+#include "start/file_select_panel.h"
+#include "start/mask_builder.h"
 #include "start/start_callbacks.h"
 #include "start/start_state.h"
+#include "start/start_texts.h"
 
 void ResetStartLibrary() {
     ReleaseSnapshotBuffer();
     ReleaseMaskBuffer();
     RangeState = RangeStateBlock{};
+    DropHeldBitmap();
+    BitmapSlots = BitmapSlotArrays{};
+    CurrentSlot = 0;
+    FileSelectPanel = nullptr;  // went with the settings window of the host that made it
+    FilterTable* table = StartFilterTable();
+    table->checkNames[0] = start_texts::kCheckInsideOnly;
+    table->checkNames[2] = start_texts::kCheckBitmap;
+}
+
+std::string MakeNativeTemporaryFolder(const std::string& name) {
+    const std::string folder = "/tmp/velmora-" + name + "-" + std::to_string(getpid());
+    std::string command = "rm -rf '" + folder + "' && mkdir -p '" + folder + "'";
+    if (std::system(command.c_str()) != 0) return "";
+    return folder;
 }
 
 void ResetApplyLibrary() {

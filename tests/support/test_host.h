@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "testhost/builtin_filters.h"
 #include "testhost/host.h"
@@ -10,6 +11,9 @@
 void ResetStartLibrary();
 // Returns the apply library's state to what it is at load.
 void ResetApplyLibrary();
+
+// A fresh, empty folder under the system's temporary folder; name tells the test apart.
+std::string MakeNativeTemporaryFolder(const std::string& name);
 
 struct PairHost {
     std::unique_ptr<Host> host;

@@ -1,0 +1,39 @@
+// One BMP file held whole in memory exactly as it lies on disk, with views of
+// its headers, colour table and pixel rows. Only the magic is judged here; what
+// the picture is, the mask builder reads from the headers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "start/root_object.h"
+
+constexpr size_t kBitmapFileHeaderSize = 14;
+constexpr size_t kBitmapInfoHeaderSize = 40;
+// Colour-table entry i lies at file byte 54 + 4i, whatever the info header's size says.
+constexpr size_t kColourTableOffset = kBitmapFileHeaderSize + kBitmapInfoHeaderSize;
+
+class BitmapFile : public RootObject {
+public:
+    BitmapFile() = default;
+    ~BitmapFile() override;
+
+    // 1 when the file was read and begins with "BM", 0 otherwise (a wrong magic shows the message box).
+    int32_t Load(const char* filePath);
+    void Release();
+
+    uint8_t* fileData = nullptr;          // the whole file; null while nothing is loaded
+    const uint8_t* fileHeader = nullptr;  // file byte 0
+    const uint8_t* infoHeader = nullptr;  // file byte 14
+    const uint8_t* bitmapInfo = nullptr;  // file byte 14: the info header and the colour table behind it
+    const uint8_t* pixelBits = nullptr;   // file byte bfOffBits
+    std::string path;                     // the file loaded, or last tried
+    size_t fileSize = 0;                  // bytes held: nothing past them is ever read
+};
+
+// Little-endian fields of the file.
+inline uint16_t ReadLittle16(const uint8_t* bytes) { return uint16_t(bytes[0] | (bytes[1] << 8)); }
+inline uint32_t ReadLittle32(const uint8_t* bytes) {
+    return uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16) | (uint32_t(bytes[3]) << 24);
+}

@@ -1,0 +1,62 @@
+#include "start/bitmap_slots.h"
+
+#include <cstdio>
+
+BitmapSlotArrays BitmapSlots;
+int32_t CurrentSlot = 0;
+
+namespace {
+constexpr char kNameKeyFormat[] = "BmpFileName%d";
+constexpr char kPathKeyFormat[] = "BmpFilePath%d";
+constexpr char kOlderNameKey[] = "BmpFileName";
+constexpr char kOlderPathKey[] = "BmpFilePath";
+constexpr int kKeySize = 100;
+
+const std::string kNoSlot;
+
+bool ValidSlot(int32_t slot) { return slot >= 0 && slot < kSlotCount; }
+
+// A name counts only with its path: a name found alone is emptied, and the path keeps what it had.
+void ReadSlotKeys(const SettingsLoader& load, const char* nameKey, const char* pathKey, std::string& name,
+                  std::string& path) {
+    std::string value;
+    if (!load(nameKey, &value)) return;
+    name = value;
+    if (load(pathKey, &value)) {
+        path = value;
+    } else {
+        name.clear();
+    }
+}
+}  // namespace
+
+const std::string& SlotName(int32_t slot) { return ValidSlot(slot) ? BitmapSlots.fileNames[slot] : kNoSlot; }
+const std::string& SlotPath(int32_t slot) { return ValidSlot(slot) ? BitmapSlots.filePaths[slot] : kNoSlot; }
+
+void LoadBitmapSlots(const SettingsLoader& load, PathExistsFn pathExists) {
+    for (int32_t i = 0; i < kSlotCount; ++i) {
+        std::string& name = BitmapSlots.fileNames[i];
+        std::string& path = BitmapSlots.filePaths[i];
+        name.clear();
+        path.clear();
+        if (i == 0) ReadSlotKeys(load, kOlderNameKey, kOlderPathKey, name, path);
+        char nameKey[kKeySize], pathKey[kKeySize];
+        std::snprintf(nameKey, sizeof nameKey, kNameKeyFormat, int(i));
+        std::snprintf(pathKey, sizeof pathKey, kPathKeyFormat, int(i));
+        ReadSlotKeys(load, nameKey, pathKey, name, path);
+        if (!path.empty() && !pathExists(path.c_str())) {
+            name.clear();
+            path.clear();
+        }
+    }
+}
+
+void SaveBitmapSlots(const SettingsSaver& save) {
+    for (int32_t i = 0; i < kSlotCount; ++i) {
+        char key[kKeySize];
+        std::snprintf(key, sizeof key, kNameKeyFormat, int(i));
+        save(key, BitmapSlots.fileNames[i].c_str());
+        std::snprintf(key, sizeof key, kPathKeyFormat, int(i));
+        save(key, BitmapSlots.filePaths[i].c_str());
+    }
+}

@@ -1,0 +1,11 @@
+// Nearest-neighbour scaling of the decoded image into the MaskBuffer.
+#pragma once
+
+#include <cstdint>
+
+#include "host/filter_table.h"
+
+// mask: height rows of width PixelYc. The steps are single precision, summed in double precision,
+// so that masks come out exactly as they always have (70 columns to 100 take 0, 0, 1, 2, ... 6 at 10).
+void ScaleNearest(const PixelYc* image, int32_t imageWidth, int32_t imageRows, PixelYc* mask, int32_t width,
+                  int32_t height);

@@ -1,0 +1,108 @@
+// BitmapFile: the file read whole, the magic judged, the bytes freed.
+#include <gtest/gtest.h>
+
+#include "platform/native/native_system_control.h"
+#include "start/bitmap_file.h"
+#include "start/start_texts.h"
+#include "tests/support/bmp_fixture.h"
+#include "tests/support/test_host.h"
+
+namespace {
+class BitmapFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        native_system::AllowAllMemory();
+        native_system::ResetRecords();
+        folder = MakeNativeTemporaryFolder("bitmap-file");
+        ASSERT_FALSE(folder.empty());
+    }
+    void TearDown() override { native_system::AllowAllMemory(); }
+    std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+        const std::string path = folder + "/" + name;
+        EXPECT_TRUE(WriteBytes(path, bytes));
+        return path;
+    }
+    static std::vector<uint8_t> Bitmap() { return MakeBmp(Picture(24, 2, {{0x112233, 0x445566}})); }
+    std::string folder;
+};
+
+TEST_F(BitmapFileTest, LoadsAFileBeginningWithBmAndViewsItsParts) {
+    std::vector<uint8_t> bytes = Bitmap();
+    PokeLittle32(bytes, 10, 60);  // rows said to begin at byte 60
+    bytes.resize(64, 0xEE);
+    const std::string path = Write("good.bmp", bytes);
+    BitmapFile file;
+    ASSERT_EQ(file.Load(path.c_str()), 1);
+    ASSERT_NE(file.fileData, nullptr);
+    EXPECT_EQ(file.fileSize, bytes.size());
+    EXPECT_EQ(std::vector<uint8_t>(file.fileData, file.fileData + file.fileSize), bytes);
+    EXPECT_EQ(file.fileHeader, file.fileData);
+    EXPECT_EQ(file.infoHeader, file.fileData + 14);
+    EXPECT_EQ(file.bitmapInfo, file.fileData + 14);
+    EXPECT_EQ(file.pixelBits, file.fileData + 60);
+    EXPECT_EQ(file.path, path);
+    EXPECT_TRUE(native_system::MessagesShown().empty());
+}
+
+TEST_F(BitmapFileTest, AnyOtherMagicIsRefusedWithTheMessage) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<uint8_t> swapped = Bitmap();
+    swapped[0] = 'M', swapped[1] = 'B';
+    std::vector<uint8_t> lower = Bitmap();
+    lower[0] = 'b';
+    const Case cases[] = {{"swapped", swapped}, {"lower", lower}, {"empty", {}}, {"one byte", {'B'}}};
+    for (const Case& c : cases) {
+        native_system::ResetRecords();
+        const std::string path = Write("wrong.bmp", c.bytes);
+        BitmapFile file;
+        EXPECT_EQ(file.Load(path.c_str()), 0) << c.name;
+        EXPECT_EQ(file.fileData, nullptr) << c.name;
+        EXPECT_TRUE(file.path.empty()) << c.name;
+        ASSERT_EQ(native_system::MessagesShown().size(), 1u) << c.name;
+        EXPECT_EQ(native_system::MessagesShown()[0].text, start_texts::kBadFormatMessage) << c.name;
+        EXPECT_EQ(native_system::LiveBlocks(kNativeTemporaryMemory), 0u) << c.name;
+    }
+}
+
+TEST_F(BitmapFileTest, MissingFilesAndRefusedMemoryFailSilently) {
+    BitmapFile file;
+    const std::string missing = folder + "/missing.bmp";
+    EXPECT_EQ(file.Load(missing.c_str()), 0);
+    EXPECT_EQ(file.path, missing);  // the path last tried
+    const std::string path = Write("good.bmp", Bitmap());
+    native_system::RefuseMemory(kNativeTemporaryMemory, 0);
+    EXPECT_EQ(file.Load(path.c_str()), 0);
+    EXPECT_EQ(file.fileData, nullptr);
+    EXPECT_TRUE(native_system::MessagesShown().empty());
+}
+
+TEST_F(BitmapFileTest, AReloadFreesTheOldBytesAndAFailedOneHoldsNothing) {
+    const std::string first = Write("first.bmp", Bitmap());
+    const std::string second = Write("second.bmp", MakeBmp(Picture(24, 3, {{1, 2, 3}})));
+    BitmapFile file;
+    ASSERT_EQ(file.Load(first.c_str()), 1);
+    ASSERT_EQ(file.Load(second.c_str()), 1);
+    EXPECT_EQ(native_system::LiveBlocks(kNativeTemporaryMemory), 1u);
+    EXPECT_EQ(file.path, second);
+    EXPECT_EQ(file.Load((folder + "/missing.bmp").c_str()), 0);
+    EXPECT_EQ(file.fileData, nullptr);
+    EXPECT_EQ(native_system::LiveBlocks(kNativeTemporaryMemory), 0u);
+
+    BitmapFile empty;
+    empty.Release();
+    EXPECT_EQ(empty.fileData, nullptr);
+    EXPECT_TRUE(empty.path.empty());
+}
+
+TEST_F(BitmapFileTest, DestructionThroughTheRootFreesTheBytes) {
+    const std::string path = Write("good.bmp", Bitmap());
+    RootObject* object = new BitmapFile;
+    ASSERT_EQ(static_cast<BitmapFile*>(object)->Load(path.c_str()), 1);
+    EXPECT_EQ(native_system::LiveBlocks(kNativeTemporaryMemory), 1u);
+    delete object;
+    EXPECT_EQ(native_system::LiveBlocks(kNativeTemporaryMemory), 0u);
+}
+}  // namespace

@@ -1,0 +1,156 @@
+// InitFilter and ExitFilter: the 101 slots from and to the settings store, the
+// panel below the host's controls, its label and its file dialog.
+#include <gtest/gtest.h>
+
+#include "start/start_texts.h"
+#include "testhost/settings_layout.h"
+#include "tests/support/start_filter_fixture.h"
+
+namespace {
+class BitmapSlotsTest : public StartFilterFixture {
+protected:
+    void SetUp() override {
+        StartFilterFixture::SetUp();
+        existing = WriteBmp("mask.bmp", Picture(8, 1, {{0}}, {0xFFFFFF}));
+    }
+    std::string existing;
+};
+
+TEST_F(BitmapSlotsTest, SlotsAsTheStoreHoldsThem) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> store;
+        int32_t slot;
+        std::string expectedName, expectedPath;
+    };
+    const std::string gone = folder + "/deleted.bmp";
+    const Case cases[] = {
+        {"empty store", {}, 0, "", ""},
+        {"slot 100", {{"BmpFileName100", "m.bmp"}, {"BmpFilePath100", existing}}, 100, "m.bmp", existing},
+        {"a name without its path", {{"BmpFileName12", "m.bmp"}}, 12, "", ""},
+        {"a deleted file", {{"BmpFileName7", "d.bmp"}, {"BmpFilePath7", gone}}, 7, "", ""},
+        {"the older keys only", {{"BmpFileName", "old.bmp"}, {"BmpFilePath", existing}}, 0, "old.bmp", existing},
+        {"the older keys and the numbered ones",
+         {{"BmpFileName", "old.bmp"}, {"BmpFilePath", gone}, {"BmpFileName0", "new.bmp"}, {"BmpFilePath0", existing}},
+         0, "new.bmp", existing},
+        {"an older name without its path", {{"BmpFileName", "old.bmp"}}, 0, "", ""},
+        {"a numbered name alone keeps the older path",
+         {{"BmpFileName", "old.bmp"}, {"BmpFilePath", existing}, {"BmpFileName0", "new.bmp"}}, 0, "", existing},
+        {"an empty path beside a name", {{"BmpFileName5", "e.bmp"}, {"BmpFilePath5", ""}}, 5, "e.bmp", ""},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        for (const auto& [key, value] : c.store) Store(key, value);
+        host->InitFilter(start);
+        EXPECT_EQ(SlotName(c.slot), c.expectedName) << c.name;
+        EXPECT_EQ(SlotPath(c.slot), c.expectedPath) << c.name;
+        int others = 0;
+        for (int32_t i = 0; i < kSlotCount; ++i)
+            if (i != c.slot && (!SlotName(i).empty() || !SlotPath(i).empty())) ++others;
+        EXPECT_EQ(others, 0) << c.name;
+        TearDown();
+    }
+}
+
+TEST_F(BitmapSlotsTest, ExitWritesEveryNumberedKeyInOrderAndLeavesTheOlderOnes) {
+    Store("BmpFileName", "old.bmp");
+    Store("BmpFilePath", existing);
+    Store("BmpFileName9", "d.bmp");
+    Store("BmpFilePath9", folder + "/deleted.bmp");
+    host->InitFilter(start);
+    start->store->ClearSaveLog();
+    host->ExitAll();
+    const auto& saves = start->store->SaveLog();
+    ASSERT_EQ(saves.size(), 202u);
+    for (int32_t i = 0; i < kSlotCount; ++i) {
+        EXPECT_EQ(saves[size_t(2 * i)].first, "BmpFileName" + std::to_string(i));
+        EXPECT_EQ(saves[size_t(2 * i + 1)].first, "BmpFilePath" + std::to_string(i));
+    }
+    EXPECT_EQ(saves[0].second, "old.bmp");
+    EXPECT_EQ(saves[1].second, existing);
+    EXPECT_EQ(saves[18].second, "");  // the deleted file's slot, written empty
+    EXPECT_EQ(saves[19].second, "");
+    std::string value;
+    ASSERT_TRUE(start->store->Load("BmpFileName", &value));
+    EXPECT_EQ(value, "old.bmp");
+    EXPECT_EQ(native_system::LiveBlocks(kNativeSharedMemory), 0u);
+    EXPECT_EQ(FileSelectPanel, nullptr);
+}
+
+TEST_F(BitmapSlotsTest, ThePanelSitsInABandAddedBelowTheHostsControls) {
+    const int32_t hostHeight = SettingsLayout::ClientHeight(start->record);
+    host->InitFilter(start);
+    ASSERT_NE(Panel(), nullptr);
+    EXPECT_EQ(Panel()->parent, SettingsWindow());
+    EXPECT_EQ(SettingsWindow()->clientWidth, SettingsLayout::kClientWidth);
+    EXPECT_EQ(SettingsWindow()->clientHeight, hostHeight + Panel()->clientHeight);
+    EXPECT_EQ(Panel()->x, 0);
+    EXPECT_EQ(Panel()->y, hostHeight);
+    EXPECT_EQ(PanelText(4000), "\x83t\x83@\x83\x43\x83\x8B\x91I\x91\xF0");  // ファイル選択
+    EXPECT_EQ(Label(), "0:");
+}
+
+TEST_F(BitmapSlotsTest, TheLabelFollowsTrack4AndAPickGoesToTheCurrentSlot) {
+    Store("BmpFileName100", "m.bmp");
+    Store("BmpFilePath100", existing);
+    host->InitFilter(start);
+    // Picked before the first UpdateSettings: slot 0, whatever track 4 shows.
+    host->SetTrack(start, 4, 5, false);
+    native_system::QueueFileDialogAnswer({true, "first.bmp", folder + "/first.bmp"});
+    PressSelectButton();
+    EXPECT_EQ(SlotName(0), "first.bmp");
+    EXPECT_EQ(SlotPath(0), folder + "/first.bmp");
+    EXPECT_EQ(Label(), "0:first.bmp");
+    ASSERT_EQ(native_system::FileDialogCalls().size(), 1u);
+    const native_system::FileDialogCall& call = native_system::FileDialogCalls()[0];
+    EXPECT_EQ(call.title, start_texts::kOpenDialogTitle);
+    EXPECT_EQ(call.filter, start_texts::kOpenDialogFilter);
+    EXPECT_EQ(call.initialName, "*.bmp");
+    EXPECT_EQ(call.defaultExtension, "bmp");
+    EXPECT_EQ(call.flags, 6u);
+
+    host->SetTrack(start, 4, 100);
+    EXPECT_EQ(CurrentSlot, 100);
+    EXPECT_EQ(Label(), "100:m.bmp");
+    host->SetTrack(start, 4, 42);
+    native_system::QueueFileDialogAnswer({true, "picked.bmp", folder + "/picked.bmp"});
+    PressSelectButton();
+    EXPECT_EQ(SlotName(42), "picked.bmp");
+    EXPECT_EQ(Label(), "42:picked.bmp");
+
+    // Cancelled: nothing changes.
+    native_system::QueueFileDialogAnswer({false, "other.bmp", folder + "/other.bmp"});
+    PressSelectButton();
+    EXPECT_EQ(SlotName(42), "picked.bmp");
+    EXPECT_EQ(Label(), "42:picked.bmp");
+    // Other commands of the panel do nothing.
+    NativeSystemSendMessage(Panel(), 0x0111, 4001, 0);
+    EXPECT_EQ(native_system::FileDialogCalls().size(), 3u);
+}
+
+TEST_F(BitmapSlotsTest, WithoutAPanelTheSlotsStillLoadAndSave) {
+    Store("BmpFileName3", "m.bmp");
+    Store("BmpFilePath3", existing);
+    WindowHandle window = start->record.settingsWindow;
+    start->record.settingsWindow = nullptr;  // no parent: the panel cannot be made
+    host->InitFilter(start);
+    start->record.settingsWindow = window;
+    EXPECT_EQ(FileSelectPanel, nullptr);
+    EXPECT_EQ(SlotName(3), "m.bmp");
+    host->SetTrack(start, 4, 3);
+    EXPECT_EQ(CurrentSlot, 0);  // follows track 4 only while the panel exists
+    host->SetCheck(start, 2, 1);
+    EXPECT_EQ(Check(2), 1);  // the slot's file still loads
+    start->store->ClearSaveLog();
+    host->ExitAll();
+    EXPECT_EQ(start->store->SaveLog().size(), 202u);
+}
+
+TEST(SlotLabel, IsCutToItsBuffer) {
+    char text[kSlotLabelSize];
+    FormatSlotLabel(7, std::string(2000, 'a').c_str(), text);
+    EXPECT_EQ(std::string(text), "7:" + std::string(kSlotLabelSize - 3, 'a'));
+    FormatSlotLabel(100, "", text);
+    EXPECT_EQ(std::string(text), "100:");
+}
+}  // namespace

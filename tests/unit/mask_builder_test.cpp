@@ -1,0 +1,242 @@
+// UpdateSettings in mask mode: the held file, the mask built only when due, the
+// check-box names following the mode, and every way of falling back to the rectangle.
+#include "start/mask_builder.h"
+
+#include <gtest/gtest.h>
+
+#include "start/bitmap_file.h"
+#include "start/start_texts.h"
+#include "testhost/colour_conversion.h"
+#include "tests/support/start_filter_fixture.h"
+
+namespace {
+int gConversions = 0;
+int32_t HOST_CALL CountingRgbToYc(PixelYc* destination, const PixelRgb* source, int32_t count) {
+    ++gConversions;
+    for (int32_t i = 0; i < count; ++i) destination[i] = RgbToYc(source[i]);
+    return count;
+}
+
+const uint32_t kBlack = 0x000000, kWhite = 0xFFFFFF;
+
+class MaskBuilderTest : public StartFilterFixture {
+protected:
+    void SetUp() override {
+        StartFilterFixture::SetUp();
+        host->Services().convertRgbToYc = CountingRgbToYc;
+        gConversions = 0;
+        host->InitFilter(start);
+        // 2 x 2, 1 bit: white top left, black elsewhere.
+        checker = WriteBmp("checker.bmp", Picture(1, 2, {{1, 0}, {0, 0}}, {kBlack, kWhite}));
+    }
+    void SetSlot(int32_t slot, const std::string& name, const std::string& path) {
+        BitmapSlots.fileNames[slot] = name;
+        BitmapSlots.filePaths[slot] = path;
+    }
+    void SetRegion(int32_t x, int32_t y, int32_t width, int32_t height) {
+        host->SetTrack(start, 0, x, false);
+        host->SetTrack(start, 1, y, false);
+        host->SetTrack(start, 2, width, false);
+        host->SetTrack(start, 3, height, false);
+    }
+    // Tick check box 2 and let UpdateSettings run.
+    void EnterMaskMode() { host->SetCheck(start, 2, 1); }
+    std::vector<int16_t> MaskWeights() const {
+        std::vector<int16_t> weights;
+        if (!RangeState.mask) return weights;
+        for (int32_t i = 0; i < RangeState.right * RangeState.bottom; ++i) weights.push_back(RangeState.mask[i].y);
+        return weights;
+    }
+    void ExpectRectangleMode(const char* why) const {
+        EXPECT_EQ(Check(2), 0) << why;
+        EXPECT_EQ(CheckName(0), start_texts::kCheckInsideOnly) << why;
+        EXPECT_EQ(CheckName(2), start_texts::kCheckBitmap) << why;
+        EXPECT_EQ(RangeState.mask, nullptr) << why;
+        EXPECT_EQ(HeldBitmap, nullptr) << why;
+        EXPECT_EQ(RangeState.right, start->trackValues[0] + start->trackValues[2]) << why;
+        EXPECT_EQ(RangeState.bottom, start->trackValues[1] + start->trackValues[3]) << why;
+    }
+    std::string checker;
+};
+
+TEST_F(MaskBuilderTest, BuildsTheScaledMaskTopRowFirstAndRenamesTheCheckBoxes) {
+    SetSlot(0, "checker.bmp", checker);
+    SetRegion(3, 5, 4, 2);
+    const int redrawsBefore = start->redrawCount;
+    EnterMaskMode();
+    EXPECT_EQ(Check(2), 1);
+    EXPECT_EQ(CheckName(0), start_texts::kCheckWhiteOnly);
+    EXPECT_EQ(CheckName(2), "checker.bmp");
+    EXPECT_EQ(start->record.checkNames[2], BitmapCheckLabel);
+    EXPECT_EQ(start->redrawCount, redrawsBefore + 1);
+    EXPECT_EQ(RangeState.left, 3);
+    EXPECT_EQ(RangeState.top, 5);
+    EXPECT_EQ(RangeState.right, 4);
+    EXPECT_EQ(RangeState.bottom, 2);
+    // The file's last row is the picture's top: mask row 0 is white, black, each column doubled.
+    EXPECT_EQ(MaskWeights(), (std::vector<int16_t>{4096, 4096, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(RangeState.mask[1].cb, RgbToYc(PixelRgb{255, 255, 255}).cb);
+    EXPECT_EQ(native_system::LiveBlocks(kNativeTemporaryMemory), 1u);  // the held file; the image is freed
+    EXPECT_EQ(gConversions, 4);                                        // one call per pixel at a colour-table depth
+
+    // A change of size alone rebuilds the same picture from the held bytes.
+    BitmapFile* held = HeldBitmap;
+    host->SetTrack(start, 2, 2);
+    EXPECT_EQ(HeldBitmap, held);
+    EXPECT_EQ(MaskWeights(), (std::vector<int16_t>{4096, 0, 0, 0}));
+
+    // Moving the region builds nothing.
+    gConversions = 0;
+    PixelYc* mask = RangeState.mask;
+    host->SetTrack(start, 0, 9);
+    host->SetTrack(start, 1, 7);
+    host->SetCheck(start, 0, 0);
+    host->SetCheck(start, 1, 1);
+    EXPECT_EQ(gConversions, 0);
+    EXPECT_EQ(RangeState.mask, mask);
+    EXPECT_EQ(RangeState.right, 2);
+
+    // Leaving mask mode restores the rectangle.
+    host->SetCheck(start, 2, 0);
+    ExpectRectangleMode("check box 2 off");
+    EXPECT_EQ(RangeState.left, 9);
+}
+
+TEST_F(MaskBuilderTest, AWholeRowOf24BitsIsOneConversion) {
+    SetSlot(0, "wide.bmp",
+            WriteBmp("wide.bmp", Picture(24, 5, {{kWhite, kBlack, kWhite, kBlack, kWhite}, {0, 0, 0, 0, 0}})));
+    SetRegion(0, 0, 5, 2);
+    EnterMaskMode();
+    EXPECT_EQ(gConversions, 2);
+    EXPECT_EQ(MaskWeights(), (std::vector<int16_t>{4096, 0, 4096, 0, 4096, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(MaskBuilderTest, ModeSwitchEdgeCases) {
+    // Check box 2 ticked while the slot is empty: off at once, the names unchanged.
+    EnterMaskMode();
+    ExpectRectangleMode("empty slot");
+
+    // W = H = 0: loaded and renamed, but nothing built.
+    SetSlot(0, "checker.bmp", checker);
+    EnterMaskMode();
+    EXPECT_EQ(Check(2), 1);
+    EXPECT_NE(HeldBitmap, nullptr);
+    EXPECT_EQ(CheckName(2), "checker.bmp");
+    EXPECT_EQ(RangeState.mask, nullptr);
+    EXPECT_EQ(gConversions, 0);
+    // W alone: a build of 0 pixels gets no memory, and mask mode ends.
+    host->SetTrack(start, 2, 6);
+    ExpectRectangleMode("W alone after W = H = 0");
+
+    // With a MaskBuffer from an earlier build, a W of 0 builds an empty mask and mask mode stays.
+    SetRegion(0, 0, 2, 2);
+    EnterMaskMode();
+    ASSERT_NE(RangeState.mask, nullptr);
+    host->SetTrack(start, 2, 0);
+    EXPECT_EQ(Check(2), 1);
+    EXPECT_NE(RangeState.mask, nullptr);
+    EXPECT_EQ(RangeState.right, 0);
+    EXPECT_EQ(RangeState.bottom, 2);
+}
+
+TEST_F(MaskBuilderTest, SlotsThatShareAPathKeepTheHeldFile) {
+    SetSlot(3, "a.bmp", checker);
+    SetSlot(4, "b.bmp", checker);
+    SetRegion(0, 0, 2, 2);
+    host->SetTrack(start, 4, 3, false);
+    EnterMaskMode();
+    BitmapFile* held = HeldBitmap;
+    ASSERT_NE(held, nullptr);
+    gConversions = 0;
+    host->SetTrack(start, 4, 4);
+    EXPECT_EQ(HeldBitmap, held);
+    EXPECT_EQ(gConversions, 0);
+    EXPECT_EQ(CheckName(2), "b.bmp");
+    host->SetTrack(start, 2, 4);  // unless the size changed
+    EXPECT_EQ(gConversions, 4);
+
+    // A path that differs only in case is another file.
+    const std::string upper = WriteBmp("CHECKER.bmp", Picture(1, 2, {{0, 1}, {0, 0}}, {kBlack, kWhite}));
+    SetSlot(4, "b.bmp", upper);
+    host->UpdateSettings(start);
+    EXPECT_NE(HeldBitmap->path, checker);
+    EXPECT_EQ(HeldBitmap->path, upper);
+}
+
+TEST_F(MaskBuilderTest, ANameWithAnEmptyPathKeepsMaskModeAndTheOldMask) {
+    SetSlot(0, "checker.bmp", checker);
+    SetSlot(1, "lost.bmp", "");
+    SetRegion(0, 0, 2, 2);
+    EnterMaskMode();
+    PixelYc* mask = RangeState.mask;
+    ASSERT_NE(mask, nullptr);
+    host->SetTrack(start, 4, 1);
+    EXPECT_EQ(Check(2), 1);
+    EXPECT_EQ(CheckName(0), start_texts::kCheckWhiteOnly);
+    EXPECT_EQ(CheckName(2), "lost.bmp");
+    EXPECT_EQ(HeldBitmap, nullptr);
+    EXPECT_EQ(RangeState.mask, mask);
+    EXPECT_EQ(RangeState.right, 2);
+    EXPECT_EQ(RangeState.bottom, 2);
+}
+
+TEST_F(MaskBuilderTest, AFilePickedInMaskModeTakesEffectAtTheNextUpdate) {
+    SetSlot(0, "checker.bmp", checker);
+    SetRegion(0, 0, 2, 2);
+    EnterMaskMode();
+    const std::vector<int16_t> before = MaskWeights();
+    const std::string white = WriteBmp("white.bmp", Picture(8, 1, {{0}}, {kWhite}));
+    native_system::QueueFileDialogAnswer({true, "white.bmp", white});
+    PressSelectButton();
+    EXPECT_EQ(SlotPath(0), white);
+    EXPECT_EQ(Label(), "0:white.bmp");
+    EXPECT_EQ(MaskWeights(), before);
+    EXPECT_EQ(CheckName(2), "checker.bmp");
+    host->UpdateSettings(start);
+    EXPECT_EQ(CheckName(2), "white.bmp");
+    EXPECT_EQ(MaskWeights(), (std::vector<int16_t>{4096, 4096, 4096, 4096}));
+}
+
+TEST_F(MaskBuilderTest, TheCheckBoxLabelIsACopyOfTheName) {
+    SetSlot(0, "checker.bmp", checker);
+    EnterMaskMode();
+    BitmapSlots.fileNames[0] = "renamed.bmp";
+    EXPECT_EQ(CheckName(2), "checker.bmp");
+    BitmapSlots.fileNames[0] = std::string(5000, 'n');  // longer than the label: cut to it
+    host->UpdateSettings(start);
+    EXPECT_EQ(CheckName(2), std::string(4095, 'n'));
+}
+
+TEST_F(MaskBuilderTest, FailuresEndMaskMode) {
+    const std::string notBitmap = WriteFile("text.bmp", std::vector<uint8_t>(60, 'x'));
+    // 1 bit, 16 x 16: its decoded image (1536 bytes) is larger than the file (126 bytes).
+    const std::string sixteen = WriteBmp(
+        "sixteen.bmp",
+        Picture(1, 16, std::vector<std::vector<uint32_t>>(16, std::vector<uint32_t>(16, 0)), {kBlack, kWhite}));
+    SetRegion(1, 1, 8, 8);
+    struct Case {
+        const char* name;
+        std::string path;
+        int refusedKind;
+        long long refusedFrom;
+        size_t messages;
+    };
+    const Case cases[] = {
+        {"missing file", folder + "/missing.bmp", kNativeSharedMemory, -1, 0},
+        {"not a bitmap", notBitmap, kNativeSharedMemory, -1, 1},
+        {"no MaskBuffer", checker, kNativeSharedMemory, 0, 0},
+        {"no decoded image", sixteen, kNativeTemporaryMemory, 16 * 16 * 6, 0},
+    };
+    for (const Case& c : cases) {
+        native_system::ResetRecords();
+        native_system::AllowAllMemory();
+        SetSlot(0, "picture.bmp", c.path);
+        native_system::RefuseMemory(c.refusedKind, c.refusedFrom);
+        EnterMaskMode();
+        ExpectRectangleMode(c.name);
+        EXPECT_EQ(native_system::MessagesShown().size(), c.messages) << c.name;
+    }
+    native_system::AllowAllMemory();
+    EXPECT_EQ(native_system::LiveBlocks(kNativeTemporaryMemory), 0u);
+}
+}  // namespace
