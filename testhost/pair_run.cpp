@@ -4,6 +4,7 @@
 
 #if defined(_WIN32)
 #include <direct.h>
+#include <windows.h>
 #define getcwd _getcwd
 #else
 #include <unistd.h>
@@ -22,10 +23,25 @@ const char kStartLibraryName[] = "Velmora.auf";
 const char kApplyLibraryName[] = "VelmoraExe.auf";
 constexpr int kMaskBufferWord = 10;
 
+// The last slash or backslash that is a character of its own: in the ANSI code
+// page of Windows the second byte of a double-byte character can be a backslash.
+size_t LastSeparator(const std::string& path) {
+    size_t found = std::string::npos;
+    for (size_t i = 0; i < path.size(); ++i) {
+#if defined(_WIN32)
+        if (IsDBCSLeadByte(BYTE(path[i])) && i + 1 < path.size()) {
+            ++i;
+            continue;
+        }
+#endif
+        if (path[i] == '/' || path[i] == '\\') found = i;
+    }
+    return found;
+}
+
 std::string Join(const std::string& folder, const char* name) {
     if (folder.empty()) return name;
-    const char last = folder.back();
-    return last == '/' || last == '\\' ? folder + name : folder + kSeparator + name;
+    return LastSeparator(folder) == folder.size() - 1 ? folder + name : folder + kSeparator + name;
 }
 
 bool IsAbsolute(const std::string& path) {
@@ -67,7 +83,7 @@ bool FileExists(const std::string& path) {
 }
 
 std::string FileNameOf(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
+    const size_t slash = LastSeparator(path);
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 

@@ -6,6 +6,7 @@
 
 #include "testhost/command_options.h"
 #include "testhost/host_command.h"
+#include "testhost/pair_run.h"
 
 namespace {
 using Args = std::vector<std::string>;
@@ -146,5 +147,18 @@ TEST(HostCommand, MissingPluginsFailWithTheFoldersTried) {
     EXPECT_EQ(given.exit, kCommandFailed);
     EXPECT_NE(given.err.find("/also-missing"), std::string::npos) << given.err;
     EXPECT_EQ(given.err.find("/nonexistent-velmora"), std::string::npos) << "--plugins replaces the default folders";
+}
+}  // namespace
+
+namespace {
+TEST(HostCommandPaths, SlotNamesAndPathsComeFromTheGivenFile) {
+    EXPECT_EQ(FileNameOf("/a/b/mask.bmp"), "mask.bmp");
+    EXPECT_EQ(FileNameOf("C:\\pictures\\mask.bmp"), "mask.bmp");
+    EXPECT_EQ(FileNameOf("mask.bmp"), "mask.bmp");
+    EXPECT_EQ(AbsolutePath("/already/there.bmp"), "/already/there.bmp");
+    const std::string made = AbsolutePath("./mask.bmp");
+    ASSERT_EQ(made.front(), '/') << made;
+    EXPECT_EQ(made.find("./"), std::string::npos) << made;
+    EXPECT_EQ(made.substr(made.size() - 9), "/mask.bmp") << made;
 }
 }  // namespace

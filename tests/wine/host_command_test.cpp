@@ -1,5 +1,7 @@
 // The host's command under wine with the real DLLs: the pictures it writes must
 // be what the pair's model makes of the input.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -64,6 +66,23 @@ TEST(HostCommandUnderWine, RectangleChainMatchesTheModel) {
                   0)
             << first;
     }
+}
+
+TEST(HostCommandUnderWine, SlotNamesKeepDoubleByteCharacters) {
+    // The second byte of \x95\x5C is a backslash that separates nothing.
+    EXPECT_EQ(FileNameOf("C:\\\x95\x5C\\\x95\x5C.bmp"), "\x95\x5C.bmp");  // C:\表\表.bmp
+    EXPECT_EQ(FileNameOf("\x95\x5C.bmp"), "\x95\x5C.bmp");
+
+    // A current folder whose name ends in such a byte still gets its separator.
+    const std::string folder = MakeTemporaryFolder("command-names") + "\\\x95\x5C";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    char previous[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, previous);
+    ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str()));
+    const std::string made = AbsolutePath("m.bmp");
+    SetCurrentDirectoryA(previous);
+    RemoveDirectoryA(folder.c_str());
+    EXPECT_EQ(made, folder + "\\m.bmp");
 }
 
 TEST(HostCommandUnderWine, MaskChainMatchesTheModel) {
