@@ -1,0 +1,16 @@
+// velmora-host: our host's command line.
+#include <iostream>
+
+#include "testhost/host_command.h"
+#include "testhost/program_folder.h"
+
+int main(int argc, char** argv) {
+    HostCommandEnvironment environment;
+    environment.pluginFolders = {ProgramFolder()};
+#if defined(VELMORA_BUILT_START_LIBRARY)
+    environment.builtPlugins = PluginPaths{VELMORA_BUILT_START_LIBRARY, VELMORA_BUILT_APPLY_LIBRARY};
+#endif
+    environment.out = &std::cout;
+    environment.err = &std::cerr;
+    return RunHostCommand(std::vector<std::string>(argv + 1, argv + argc), environment);
+}

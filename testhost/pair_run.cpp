@@ -1,0 +1,151 @@
+#include "testhost/pair_run.h"
+
+#include <cstdio>
+
+#if defined(_WIN32)
+#include <direct.h>
+#include <windows.h>
+#define getcwd _getcwd
+#else
+#include <unistd.h>
+#endif
+
+#include "host/range_state_query.h"
+#include "testhost/host.h"
+
+namespace {
+#if defined(_WIN32)
+const char kSeparator = '\\';
+#else
+const char kSeparator = '/';
+#endif
+const char kStartLibraryName[] = "Velmora.auf";
+const char kApplyLibraryName[] = "VelmoraExe.auf";
+constexpr int kMaskBufferWord = 10;
+
+// The last slash or backslash that is a character of its own: in the ANSI code
+// page of Windows the second byte of a double-byte character can be a backslash.
+size_t LastSeparator(const std::string& path) {
+    size_t found = std::string::npos;
+    for (size_t i = 0; i < path.size(); ++i) {
+#if defined(_WIN32)
+        if (IsDBCSLeadByte(BYTE(path[i])) && i + 1 < path.size()) {
+            ++i;
+            continue;
+        }
+#endif
+        if (path[i] == '/' || path[i] == '\\') found = i;
+    }
+    return found;
+}
+
+std::string Join(const std::string& folder, const char* name) {
+    if (folder.empty()) return name;
+    return LastSeparator(folder) == folder.size() - 1 ? folder + name : folder + kSeparator + name;
+}
+
+bool IsAbsolute(const std::string& path) {
+#if defined(_WIN32)
+    return (path.size() >= 2 && path[1] == ':') || (!path.empty() && (path[0] == '\\' || path[0] == '/'));
+#else
+    return !path.empty() && path[0] == '/';
+#endif
+}
+
+// Asks the start filter for its block the way the apply filter does, to learn
+// whether a mask is in use; the answer has no other effect on the run.
+bool StartFilterHasMask(HostedFilter* start) {
+    if (!start->record.handleWindowMessage) return false;
+    int32_t* block = nullptr;
+    start->record.handleWindowMessage(start->record.settingsWindow, kRangeStateQuery,
+                                      reinterpret_cast<uintptr_t>(&block), 0, nullptr, &start->record);
+    return block && block[kMaskBufferWord] != 0;
+}
+
+void ApplySettings(Host& host, HostedFilter* start, const PairSettings& settings) {
+    // The slot first, so that mask mode, switched on last, loads the right file.
+    host.SetTrack(start, 4, settings.maskPath.empty() ? 0 : settings.maskSlot);
+    host.SetTrack(start, 0, settings.x);
+    host.SetTrack(start, 1, settings.y);
+    host.SetTrack(start, 2, settings.width);
+    host.SetTrack(start, 3, settings.height);
+    host.SetCheck(start, 0, settings.keepInside ? 1 : 0);
+    host.SetCheck(start, 1, settings.preview ? 1 : 0);
+    host.SetCheck(start, 2, settings.maskPath.empty() ? 0 : 1);
+}
+}  // namespace
+
+bool FileExists(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    std::fclose(file);
+    return true;
+}
+
+std::string FileNameOf(const std::string& path) {
+    const size_t slash = LastSeparator(path);
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string AbsolutePath(const std::string& path) {
+    if (path.empty() || IsAbsolute(path)) return path;
+    char folder[4096];
+    if (!getcwd(folder, sizeof folder)) return path;
+    std::string relative = path;
+    while (relative.size() > 2 && relative[0] == '.' && (relative[1] == '/' || relative[1] == '\\'))
+        relative.erase(0, 2);
+    return Join(folder, relative.c_str());
+}
+
+bool FindPlugins(const std::vector<std::string>& folders, PluginPaths* paths, std::string* error) {
+    std::string tried;
+    for (const std::string& folder : folders) {
+        const PluginPaths candidate{Join(folder, kStartLibraryName), Join(folder, kApplyLibraryName)};
+        if (FileExists(candidate.start) && FileExists(candidate.apply)) {
+            *paths = candidate;
+            return true;
+        }
+        tried += "\n  " + (folder.empty() ? std::string(".") : folder);
+    }
+    *error = std::string("cannot find ") + kStartLibraryName + " and " + kApplyLibraryName + " in" +
+             (tried.empty() ? std::string(" any folder") : tried) + "\n(give their folder with --plugins)";
+    return false;
+}
+
+bool RunPairOnce(const PluginPaths& plugins, const PairSettings& settings, const RgbImage& input, PairResult* result,
+                 std::string* error) {
+    Host host;  // settings stay in memory: a run leaves nothing behind
+    HostedFilter* start = host.LoadPlugin(plugins.start);
+    if (!start) return *error = "cannot load the start filter from " + plugins.start, false;
+    host.AddFilter(BuiltinFilterTable(settings.filter));
+    HostedFilter* apply = host.LoadPlugin(plugins.apply);
+    if (!apply) return *error = "cannot load the apply filter from " + plugins.apply, false;
+
+    if (!settings.maskPath.empty()) {
+        // Where the file-select panel would have put the user's pick.
+        const std::string slot = std::to_string(settings.maskSlot);
+        const std::string path = AbsolutePath(settings.maskPath);
+        start->store->Save("BmpFileName" + slot, FileNameOf(path));
+        start->store->Save("BmpFilePath" + slot, path);
+    }
+    host.InitAll();
+    ApplySettings(host, start, settings);
+    result->maskInUse = StartFilterHasMask(start);
+
+    HostFrame frame = FrameFromImage(input, settings.strideExtra);
+    const std::vector<int32_t> results = host.RunChain(frame);
+    host.ExitAll();
+    // The apply filter answers 0 while it has not bound the start filter.
+    if (results.empty() || results.back() == 0)
+        return *error = "the apply filter did not find the start filter in the chain", false;
+    result->picture = ImageFromFrame(frame);
+    return true;
+}
+
+RgbImage FilterAlone(BuiltinKind filter, const RgbImage& input) {
+    Host host;
+    host.AddFilter(BuiltinFilterTable(filter));
+    HostFrame frame = FrameFromImage(input);
+    host.RunChain(frame);
+    return ImageFromFrame(frame);
+}

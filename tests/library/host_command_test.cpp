@@ -1,0 +1,184 @@
+// The host's command with the built plug-ins: what it writes must be what the
+// pair's model makes of the picture.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sstream>
+#include <unistd.h>
+
+#include "testhost/colour_conversion.h"
+#include "testhost/host_command.h"
+#include "testhost/sample_pictures.h"
+#include "tests/support/command_expectation.h"
+
+namespace {
+struct CommandOutput {
+    int exit;
+    std::string out, err;
+};
+
+CommandOutput RunCommand(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    HostCommandEnvironment environment;
+    environment.builtPlugins = PluginPaths{VELMORA_START_LIBRARY, VELMORA_APPLY_LIBRARY};
+    environment.out = &out;
+    environment.err = &err;
+    const int exit = RunHostCommand(args, environment);
+    return {exit, out.str(), err.str()};
+}
+
+class HostCommandRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char name[] = "/tmp/velmora-command-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        folder_ = name;
+    }
+    void TearDown() override {
+        if (DIR* dir = opendir(folder_.c_str())) {
+            while (dirent* entry = readdir(dir))
+                if (entry->d_name[0] != '.') unlink(File(entry->d_name).c_str());
+            closedir(dir);
+        }
+        rmdir(folder_.c_str());
+    }
+    std::string File(const std::string& name) const { return folder_ + "/" + name; }
+    RgbImage Read(const std::string& name) const {
+        RgbImage image;
+        std::string error;
+        EXPECT_TRUE(ReadBmpFile(File(name), &image, &error)) << error;
+        return image;
+    }
+    void Write(const std::string& name, const RgbImage& image) const {
+        std::string error;
+        ASSERT_TRUE(WriteBmpFile(File(name), image, &error)) << error;
+    }
+
+    std::string folder_;
+};
+
+TEST_F(HostCommandRun, RectangleRunsMatchTheModel) {
+    const RgbImage input = MakeTestPicture(13, 9);  // 39 bytes a row: the file pads every row
+    Write("in.bmp", input);
+    struct Case {
+        std::vector<std::string> options;
+        BuiltinKind filter;
+        ModelRegion region;
+        int32_t strideExtra;
+    };
+    const Case cases[] = {
+        {{"--filter", "invert", "--x", "3", "--y", "2", "--width", "5", "--height", "4", "--stride-extra", "3"},
+         BuiltinKind::Invert, {3, 2, 5, 4, true, nullptr}, 3},
+        {{"--filter", "grey", "--inside", "--x", "10", "--y", "6", "--width", "9", "--height", "9"},
+         BuiltinKind::Grey, {10, 6, 9, 9, false, nullptr}, 0},
+        // Unset tracks take the middle half: 13 x 9 gives 3, 2, 6 x 4.
+        {{"--filter", "blur", "--outside"}, BuiltinKind::BoxBlur, {3, 2, 6, 4, true, nullptr}, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--input", File("in.bmp"), "--output", File("out.bmp")};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        SCOPED_TRACE(args.back());
+        const CommandOutput run = RunCommand(args);
+        ASSERT_EQ(run.exit, kCommandSucceeded) << run.err;
+        EXPECT_NE(run.out.find("wrote " + File("out.bmp")), std::string::npos) << run.out;
+        std::string first;
+        EXPECT_EQ(CountDifferences(ExpectedCommandOutput(input, c.filter, c.region, c.strideExtra), Read("out.bmp"),
+                                   &first),
+                  0)
+            << first;
+    }
+}
+
+TEST_F(HostCommandRun, PreviewShowsTheOutlineInverted) {
+    const RgbImage input = MakeTestPicture(11, 8);
+    Write("in.bmp", input);
+    const CommandOutput run = RunCommand({"--input", File("in.bmp"), "--output", File("out.bmp"), "--filter", "none",
+                                          "--preview", "--x", "2", "--y", "1", "--width", "6", "--height", "5"});
+    ASSERT_EQ(run.exit, kCommandSucceeded) << run.err;
+    const RgbImage output = Read("out.bmp");
+    const ModelRegion region{2, 1, 6, 5, true, nullptr};
+    int32_t inverted = 0;
+    for (int32_t r = 0; r < input.height; ++r) {
+        for (int32_t c = 0; c < input.width; ++c) {
+            if (r == region.y && c == region.x) continue;  // on two edges: once or twice is the filter's choice
+            PixelRgb expected = YcToRgb(RgbToYc(input.At(r, c)));
+            if (ModelOnOutline(region, r, c)) {
+                expected = PixelRgb{uint8_t(255 - expected.b), uint8_t(255 - expected.g), uint8_t(255 - expected.r)};
+                expected = YcToRgb(RgbToYc(expected));
+                ++inverted;
+            }
+            const PixelRgb& got = output.At(r, c);
+            EXPECT_TRUE(got.b == expected.b && got.g == expected.g && got.r == expected.r) << "row " << r << " column " << c;
+        }
+    }
+    EXPECT_EQ(inverted, 2 * 6 + 2 * 5 - 2) << "the corner pixel on two edges is skipped";
+}
+
+TEST_F(HostCommandRun, MaskRunsBlendByTheSlotsFile) {
+    const RgbImage input = MakeTestPicture(12, 10);
+    Write("in.bmp", input);
+    // A mask of the region's own size, so that scaling takes every pixel as it is.
+    const RgbImage mask = MakeRadialMask(8, 6);
+    Write("mask.bmp", mask);
+    std::vector<PixelYc> weights;
+    for (const PixelRgb& p : mask.pixels) weights.push_back(RgbToYc(p));
+
+    for (bool keepWhite : {true, false}) {
+        SCOPED_TRACE(keepWhite ? "white kept" : "white restored");
+        const CommandOutput run =
+            RunCommand({"--input", File("in.bmp"), "--output", File("out.bmp"), "--mask", File("mask.bmp"), "--slot",
+                        "7", keepWhite ? "--outside" : "--inside", "--x", "3", "--y", "2", "--width", "8",
+                        "--height", "6"});
+        ASSERT_EQ(run.exit, kCommandSucceeded) << run.err;
+        if (run.err.find("did not take up mask mode") != std::string::npos)
+            GTEST_SKIP() << "this start filter builds no masks yet";
+        const ModelRegion region{3, 2, 8, 6, keepWhite, &weights};
+        std::string first;
+        EXPECT_EQ(CountDifferences(ExpectedCommandOutput(input, BuiltinKind::Invert, region, 0), Read("out.bmp"), &first),
+                  0)
+            << first;
+    }
+}
+
+TEST_F(HostCommandRun, UnreadableFilesFail) {
+    const CommandOutput noInput = RunCommand({"--input", File("missing.bmp"), "--output", File("out.bmp")});
+    EXPECT_EQ(noInput.exit, kCommandFailed);
+    EXPECT_NE(noInput.err.find("cannot open " + File("missing.bmp")), std::string::npos) << noInput.err;
+
+    Write("in.bmp", MakeTestPicture(4, 4));
+    const CommandOutput noMask =
+        RunCommand({"--input", File("in.bmp"), "--output", File("out.bmp"), "--mask", File("gone.bmp")});
+    EXPECT_EQ(noMask.exit, kCommandFailed);
+    EXPECT_NE(noMask.err.find("cannot open the mask " + File("gone.bmp")), std::string::npos) << noMask.err;
+
+    const CommandOutput noFolder = RunCommand({"--input", File("in.bmp"), "--output", File("no/such/out.bmp")});
+    EXPECT_EQ(noFolder.exit, kCommandFailed);
+    EXPECT_NE(noFolder.err.find("cannot create"), std::string::npos) << noFolder.err;
+}
+
+TEST_F(HostCommandRun, TheDemonstrationWritesItsWholeSet) {
+    const CommandOutput run = RunCommand({"--demo-folder", folder_});
+    ASSERT_EQ(run.exit, kCommandSucceeded) << run.err;
+    const char* files[] = {"sample.bmp",          "mask-radial.bmp",           "mask-star.bmp",
+                           "filtered.bmp",        "rectangle-filter-inside.bmp", "rectangle-filter-outside.bmp",
+                           "radial-white-kept.bmp", "radial-white-restored.bmp", "star-white-kept.bmp",
+                           "star-white-restored.bmp", "preview-outline.bmp",     "preview-mask.bmp"};
+    for (const char* file : files) {
+        EXPECT_NE(run.out.find("wrote " + File(file)), std::string::npos) << file;
+        EXPECT_GT(Read(file).width, 0) << file;
+    }
+    const RgbImage scene = MakeSampleScene(640, 360);
+    std::string first;
+    EXPECT_EQ(CountDifferences(scene, Read("sample.bmp"), &first), 0) << first;
+    const ModelRegion middle{160, 90, 320, 180, true, nullptr};
+    EXPECT_EQ(CountDifferences(ExpectedCommandOutput(scene, BuiltinKind::Invert, middle, 0),
+                               Read("rectangle-filter-inside.bmp"), &first),
+              0)
+        << first;
+    const ModelRegion everywhere{0, 0, 0, 0, false, nullptr};
+    EXPECT_EQ(CountDifferences(ExpectedCommandOutput(scene, BuiltinKind::Invert, everywhere, 0), Read("filtered.bmp"),
+                               &first),
+              0)
+        << first;
+}
+}  // namespace

@@ -1,0 +1,42 @@
+#include "tests/support/command_expectation.h"
+
+RgbImage MakeTestPicture(int32_t width, int32_t height) {
+    RgbImage image(width, height);
+    for (int32_t r = 0; r < height; ++r)
+        for (int32_t c = 0; c < width; ++c)
+            image.At(r, c) = PixelRgb{uint8_t(40 + 13 * c), uint8_t(200 - 17 * r), uint8_t((29 * (r + c)) % 256)};
+    return image;
+}
+
+RgbImage ExpectedCommandOutput(const RgbImage& input, BuiltinKind filter, const ModelRegion& region,
+                               int32_t strideExtra) {
+    HostFrame saved = FrameFromImage(input, strideExtra);
+    HostFrame filtered = FrameFromImage(input, strideExtra);
+    FilterTable table = BuiltinFilterTable(filter);
+    table.processFrame(&table, &filtered.info);
+    HostFrame result = FrameFromImage(input, strideExtra);
+    result.pixels = ModelApply(saved.pixels, filtered.pixels, input.width, input.height, input.width + strideExtra,
+                               region);
+    return ImageFromFrame(result);
+}
+
+int32_t CountDifferences(const RgbImage& expected, const RgbImage& actual, std::string* first) {
+    if (expected.width != actual.width || expected.height != actual.height) {
+        *first = "size " + std::to_string(actual.width) + " x " + std::to_string(actual.height) + ", expected " +
+                 std::to_string(expected.width) + " x " + std::to_string(expected.height);
+        return expected.width * expected.height;
+    }
+    int32_t count = 0;
+    for (int32_t r = 0; r < expected.height; ++r) {
+        for (int32_t c = 0; c < expected.width; ++c) {
+            const PixelRgb& e = expected.At(r, c);
+            const PixelRgb& a = actual.At(r, c);
+            if (e.b == a.b && e.g == a.g && e.r == a.r) continue;
+            if (count++ == 0)
+                *first = "row " + std::to_string(r) + " column " + std::to_string(c) + ": got " + std::to_string(a.r) +
+                         "," + std::to_string(a.g) + "," + std::to_string(a.b) + " expected " + std::to_string(e.r) +
+                         "," + std::to_string(e.g) + "," + std::to_string(e.b);
+        }
+    }
+    return count;
+}

@@ -1,0 +1,17 @@
+// What the host's command must write for a picture: the pair's model applied
+// to the picture as the host converts it, then converted back.
+#pragma once
+
+#include "testhost/bmp_image.h"
+#include "testhost/builtin_filters.h"
+#include "tests/support/range_model.h"
+
+// Every pixel differs from its neighbours in all three channels.
+RgbImage MakeTestPicture(int32_t width, int32_t height);
+
+// region.mask, when set, is the mask as the start filter scales it (width x height PixelYc).
+RgbImage ExpectedCommandOutput(const RgbImage& input, BuiltinKind filter, const ModelRegion& region,
+                               int32_t strideExtra);
+
+// Number of pixels that differ, and the first of them in text.
+int32_t CountDifferences(const RgbImage& expected, const RgbImage& actual, std::string* first);

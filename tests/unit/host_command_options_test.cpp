@@ -1,0 +1,164 @@
+// The host command's arguments: what they set, what they refuse, and the exits
+// that need no plug-ins.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "testhost/command_options.h"
+#include "testhost/host_command.h"
+#include "testhost/pair_run.h"
+
+namespace {
+using Args = std::vector<std::string>;
+
+TEST(HostCommandOptions, NoArgumentsAskForTheDemonstration) {
+    HostCommandOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseHostCommand({}, &options, &error)) << error;
+    EXPECT_TRUE(options.demo);
+    EXPECT_EQ(options.demoFolder, "demo");
+    EXPECT_EQ(options.filter, BuiltinKind::Invert);
+
+    ASSERT_TRUE(ParseHostCommand({"--demo-folder", "out/pics", "--filter", "grey"}, &options, &error)) << error;
+    EXPECT_TRUE(options.demo);
+    EXPECT_EQ(options.demoFolder, "out/pics");
+    EXPECT_EQ(options.filter, BuiltinKind::Grey);
+}
+
+TEST(HostCommandOptions, APictureRunTakesEverySetting) {
+    HostCommandOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseHostCommand({"--input", "in.bmp", "--output", "out.bmp", "--filter", "blur", "--x", "3", "--y",
+                                  "720", "--width", "1024", "--height", "0", "--inside", "--preview", "--mask",
+                                  "m.bmp", "--slot", "100", "--plugins", "dir", "--stride-extra", "5"},
+                                 &options, &error))
+        << error;
+    EXPECT_FALSE(options.demo);
+    EXPECT_EQ(options.input, "in.bmp");
+    EXPECT_EQ(options.output, "out.bmp");
+    EXPECT_EQ(options.filter, BuiltinKind::BoxBlur);
+    EXPECT_EQ(options.x, 3);
+    EXPECT_EQ(options.y, 720);
+    EXPECT_EQ(options.width, 1024);
+    EXPECT_EQ(options.height, 0);
+    EXPECT_FALSE(options.keepInside);
+    EXPECT_TRUE(options.preview);
+    EXPECT_EQ(options.maskFile, "m.bmp");
+    EXPECT_EQ(options.slot, 100);
+    EXPECT_EQ(options.pluginFolder, "dir");
+    EXPECT_EQ(options.strideExtra, 5);
+}
+
+TEST(HostCommandOptions, DefaultsLeaveTheRegionToThePicture) {
+    HostCommandOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseHostCommand({"--input", "a.bmp", "--output", "b.bmp", "--outside"}, &options, &error)) << error;
+    EXPECT_FALSE(options.x || options.y || options.width || options.height);
+    EXPECT_TRUE(options.keepInside);
+    EXPECT_FALSE(options.preview);
+    EXPECT_TRUE(options.maskFile.empty());
+    EXPECT_EQ(options.slot, 0);
+    EXPECT_EQ(options.strideExtra, 0);
+}
+
+TEST(HostCommandOptions, RefusalsNameTheProblem) {
+    const Args io = {"--input", "a.bmp", "--output", "b.bmp"};
+    auto with = [&](Args more) {
+        Args args = io;
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    struct Case {
+        Args args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--frobnicate"}, "unknown option \"--frobnicate\""},
+        {{"--input", "a.bmp"}, "--input needs --output"},
+        {{"--output", "b.bmp"}, "--output needs --input"},
+        {with({"--x"}), "--x needs a value"},
+        {with({"--x", "-1"}), "--x takes a whole number from 0 to 1024"},
+        {with({"--x", "1025"}), "--x takes a whole number from 0 to 1024"},
+        {with({"--y", "721"}), "--y takes a whole number from 0 to 720"},
+        {with({"--width", "12px"}), "--width takes a whole number"},
+        {with({"--height", ""}), "--height takes a whole number"},
+        {with({"--height", "99999999999"}), "--height takes a whole number"},
+        {with({"--slot", "3", "--mask", "m.bmp", "--slot", "101"}), "--slot takes a whole number from 0 to 100"},
+        {with({"--slot", "3"}), "--slot needs --mask"},
+        {with({"--mask", ""}), "--mask needs a file name"},
+        {with({"--stride-extra", "-2"}), "--stride-extra takes a whole number from 0 to 4096"},
+        {with({"--filter", "sepia"}), "unknown filter \"sepia\""},
+        {with({"--inside", "--outside"}), "--inside and --outside exclude each other"},
+        {with({"--demo-folder", "d"}), "--demo-folder is for the demo"},
+        {{"--x", "4"}, "the region options need --input"},
+        {{"--preview"}, "the region options need --input"},
+        {{"--mask", "m.bmp"}, "--mask needs --input"},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const std::string& a : c.args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        HostCommandOptions options;
+        options.demoFolder = "untouched";
+        std::string error;
+        EXPECT_FALSE(ParseHostCommand(c.args, &options, &error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_EQ(options.demoFolder, "untouched");
+    }
+}
+
+struct CommandOutput {
+    int exit;
+    std::string out, err;
+};
+
+CommandOutput RunCommand(const Args& args, std::vector<std::string> pluginFolders = {"/nonexistent-velmora"}) {
+    std::ostringstream out, err;
+    HostCommandEnvironment environment;
+    environment.programName = "velmora-host";
+    environment.pluginFolders = std::move(pluginFolders);
+    environment.out = &out;
+    environment.err = &err;
+    const int exit = RunHostCommand(args, environment);
+    return {exit, out.str(), err.str()};
+}
+
+TEST(HostCommand, HelpAndMisuseShowTheUsage) {
+    const CommandOutput help = RunCommand({"--help"});
+    EXPECT_EQ(help.exit, kCommandSucceeded);
+    EXPECT_NE(help.out.find("Usage:"), std::string::npos);
+    EXPECT_NE(help.out.find("--mask FILE.bmp"), std::string::npos);
+    EXPECT_TRUE(help.err.empty());
+
+    const CommandOutput misuse = RunCommand({"--width", "nine", "--input", "a.bmp", "--output", "b.bmp"});
+    EXPECT_EQ(misuse.exit, kCommandMisused);
+    EXPECT_EQ(misuse.err.find("velmora-host: --width takes"), 0u) << misuse.err;
+    EXPECT_NE(misuse.err.find("Usage:"), std::string::npos);
+    EXPECT_TRUE(misuse.out.empty());
+}
+
+TEST(HostCommand, MissingPluginsFailWithTheFoldersTried) {
+    const CommandOutput demo = RunCommand({});
+    EXPECT_EQ(demo.exit, kCommandFailed);
+    EXPECT_NE(demo.err.find("cannot find Velmora.auf and VelmoraExe.auf"), std::string::npos) << demo.err;
+    EXPECT_NE(demo.err.find("/nonexistent-velmora"), std::string::npos) << demo.err;
+
+    const CommandOutput given = RunCommand({"--plugins", "/also-missing", "--input", "a.bmp", "--output", "b.bmp"});
+    EXPECT_EQ(given.exit, kCommandFailed);
+    EXPECT_NE(given.err.find("/also-missing"), std::string::npos) << given.err;
+    EXPECT_EQ(given.err.find("/nonexistent-velmora"), std::string::npos) << "--plugins replaces the default folders";
+}
+}  // namespace
+
+namespace {
+TEST(HostCommandPaths, SlotNamesAndPathsComeFromTheGivenFile) {
+    EXPECT_EQ(FileNameOf("/a/b/mask.bmp"), "mask.bmp");
+    EXPECT_EQ(FileNameOf("C:\\pictures\\mask.bmp"), "mask.bmp");
+    EXPECT_EQ(FileNameOf("mask.bmp"), "mask.bmp");
+    EXPECT_EQ(AbsolutePath("/already/there.bmp"), "/already/there.bmp");
+    const std::string made = AbsolutePath("./mask.bmp");
+    ASSERT_EQ(made.front(), '/') << made;
+    EXPECT_EQ(made.find("./"), std::string::npos) << made;
+    EXPECT_EQ(made.substr(made.size() - 9), "/mask.bmp") << made;
+}
+}  // namespace

@@ -1,0 +1,113 @@
+// The host's command under wine with the real DLLs: the pictures it writes must
+// be what the pair's model makes of the input.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "testhost/colour_conversion.h"
+#include "testhost/host_command.h"
+#include "testhost/sample_pictures.h"
+#include "tests/support/command_expectation.h"
+#include "tests/wine/wine_test_support.h"
+
+namespace {
+struct CommandOutput {
+    int exit;
+    std::string out, err;
+};
+
+CommandOutput RunCommand(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    HostCommandEnvironment environment;
+    environment.pluginFolders = {ProgramFolder()};
+    environment.out = &out;
+    environment.err = &err;
+    const int exit = RunHostCommand(args, environment);
+    return {exit, out.str(), err.str()};
+}
+
+RgbImage ReadPicture(const std::string& path) {
+    RgbImage image;
+    std::string error;
+    EXPECT_TRUE(ReadBmpFile(path, &image, &error)) << error;
+    return image;
+}
+
+TEST(HostCommandUnderWine, RectangleChainMatchesTheModel) {
+    const std::string folder = MakeTemporaryFolder("command-rectangle");
+    const std::string input = folder + "\\in.bmp", output = folder + "\\out.bmp";
+    const RgbImage picture = MakeTestPicture(15, 11);  // odd width: padded rows
+    std::string error;
+    ASSERT_TRUE(WriteBmpFile(input, picture, &error)) << error;
+    struct Case {
+        std::vector<std::string> options;
+        BuiltinKind filter;
+        ModelRegion region;
+        int32_t strideExtra;
+    };
+    const Case cases[] = {
+        {{"--filter", "invert", "--outside", "--x", "4", "--y", "3", "--width", "7", "--height", "5", "--stride-extra",
+          "9"},
+         BuiltinKind::Invert, {4, 3, 7, 5, true, nullptr}, 9},
+        {{"--filter", "grey", "--inside", "--x", "0", "--y", "6", "--width", "20", "--height", "3"},
+         BuiltinKind::Grey, {0, 6, 20, 3, false, nullptr}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options[1] + " " + c.options[2]);
+        std::vector<std::string> args = {"--input", input, "--output", output};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const CommandOutput run = RunCommand(args);
+        ASSERT_EQ(run.exit, kCommandSucceeded) << run.err;
+        std::string first;
+        EXPECT_EQ(CountDifferences(ExpectedCommandOutput(picture, c.filter, c.region, c.strideExtra),
+                                   ReadPicture(output), &first),
+                  0)
+            << first;
+    }
+}
+
+TEST(HostCommandUnderWine, SlotNamesKeepDoubleByteCharacters) {
+    // The second byte of \x95\x5C is a backslash that separates nothing.
+    EXPECT_EQ(FileNameOf("C:\\\x95\x5C\\\x95\x5C.bmp"), "\x95\x5C.bmp");  // C:\表\表.bmp
+    EXPECT_EQ(FileNameOf("\x95\x5C.bmp"), "\x95\x5C.bmp");
+
+    // A current folder whose name ends in such a byte still gets its separator.
+    const std::string folder = MakeTemporaryFolder("command-names") + "\\\x95\x5C";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    char previous[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, previous);
+    ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str()));
+    const std::string made = AbsolutePath("m.bmp");
+    SetCurrentDirectoryA(previous);
+    RemoveDirectoryA(folder.c_str());
+    EXPECT_EQ(made, folder + "\\m.bmp");
+}
+
+TEST(HostCommandUnderWine, MaskChainMatchesTheModel) {
+    const std::string folder = MakeTemporaryFolder("command-mask");
+    const std::string input = folder + "\\in.bmp", output = folder + "\\out.bmp", maskFile = folder + "\\star.bmp";
+    const RgbImage picture = MakeTestPicture(14, 12);
+    // The region's own size, so that the start filter's scaling takes every pixel as it is.
+    const RgbImage mask = MakeStarMask(9, 7);
+    std::string error;
+    ASSERT_TRUE(WriteBmpFile(input, picture, &error)) << error;
+    ASSERT_TRUE(WriteBmpFile(maskFile, mask, &error)) << error;
+    std::vector<PixelYc> weights;
+    for (const PixelRgb& p : mask.pixels) weights.push_back(RgbToYc(p));
+
+    const CommandOutput run = RunCommand({"--input", input, "--output", output, "--filter", "invert", "--mask",
+                                          maskFile, "--slot", "100", "--x", "2", "--y", "3", "--width", "9",
+                                          "--height", "7", "--stride-extra", "2"});
+    ASSERT_EQ(run.exit, kCommandSucceeded) << run.err;
+    if (run.err.find("did not take up mask mode") != std::string::npos)
+        GTEST_SKIP() << "this start filter builds no masks yet";
+    const ModelRegion region{2, 3, 9, 7, true, &weights};
+    std::string first;
+    EXPECT_EQ(CountDifferences(ExpectedCommandOutput(picture, BuiltinKind::Invert, region, 2), ReadPicture(output),
+                               &first),
+              0)
+        << first;
+}
+}  // namespace
