@@ -130,8 +130,7 @@ TEST_F(HostCommandRun, MaskRunsBlendByTheSlotsFile) {
                         "7", keepWhite ? "--outside" : "--inside", "--x", "3", "--y", "2", "--width", "8",
                         "--height", "6"});
         ASSERT_EQ(run.exit, kCommandSucceeded) << run.err;
-        if (run.err.find("did not take up mask mode") != std::string::npos)
-            GTEST_SKIP() << "this start filter builds no masks yet";
+        EXPECT_EQ(run.err.find("did not take up mask mode"), std::string::npos) << run.err;
         const ModelRegion region{3, 2, 8, 6, keepWhite, &weights};
         std::string first;
         EXPECT_EQ(CountDifferences(ExpectedCommandOutput(input, BuiltinKind::Invert, region, 0), Read("out.bmp"), &first),

@@ -101,8 +101,7 @@ TEST(HostCommandUnderWine, MaskChainMatchesTheModel) {
                                           maskFile, "--slot", "100", "--x", "2", "--y", "3", "--width", "9",
                                           "--height", "7", "--stride-extra", "2"});
     ASSERT_EQ(run.exit, kCommandSucceeded) << run.err;
-    if (run.err.find("did not take up mask mode") != std::string::npos)
-        GTEST_SKIP() << "this start filter builds no masks yet";
+    EXPECT_EQ(run.err.find("did not take up mask mode"), std::string::npos) << run.err;
     const ModelRegion region{2, 3, 9, 7, true, &weights};
     std::string first;
     EXPECT_EQ(CountDifferences(ExpectedCommandOutput(picture, BuiltinKind::Invert, region, 2), ReadPicture(output),
