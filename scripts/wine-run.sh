@@ -14,6 +14,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 # Windows need a display: a virtual one where there is none.
 if [ -z "$DISPLAY" ] && command -v xvfb-run >/dev/null; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" wine "$@"
+  # Wait for wine to finish with the display before the display goes away.
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" sh -c 'wine "$@"; status=$?; wineserver -w; exit $status' wine-run "$@"
 fi
 exec wine "$@"
