@@ -21,6 +21,9 @@ for extra in build/windows/release/*.zip; do
 done
 echo
 echo "The plug-ins are in $root/dist: Velmora.auf and VelmoraExe.auf"
+for extra in dist/*.zip; do
+  [ -f "$extra" ] && echo "What users download (both plug-ins and the guide): $root/$extra"
+done
 
 if [ -f dist/velmora-host.exe ]; then
   echo "Running both plug-ins in our host on its sample picture (under wine)..."

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ g++-multilib g++-mingw-w64-i686 googletest libbenchmark-dev:i386
           wine wine32:i386 xvfb xauth locales imagemagick zip unzip clang libclang-rt-14-dev
-          fonts-ipafont-gothic)
+          fonts-ipafont-gothic python3)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -12,6 +12,10 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   WINEARCH=win32 wineboot --init >/dev/null 2>&1 || true
   wineserver -w || true
 fi
+# Japanese fonts under the names that Windows gives them, once per prefix.
+if [ ! -f "$WINEPREFIX/.velmora-fonts" ]; then
+  "$here/scripts/wine-fonts.sh" && touch "$WINEPREFIX/.velmora-fonts"
+fi
 # Windows need a display: a virtual one where there is none.
 if [ -z "$DISPLAY" ] && command -v xvfb-run >/dev/null; then
   # Wait for wine to finish with the display before the display goes away.

@@ -1,0 +1,27 @@
+#!/bin/bash
+# Makes the user guide that goes into the release archive: the UTF-8 Markdown
+# source as plain text in Shift-JIS (code page 932) with CRLF line ends, as
+# Japanese Windows editors expect. Headings get marks instead of '#'.
+# Fails, leaving no output, when a character has no Shift-JIS form.
+set -euo pipefail
+if [ $# -ne 2 ]; then
+  echo "usage: make-guide-text.sh GUIDE.md OUTPUT.txt" >&2
+  exit 2
+fi
+source="$1"
+output="$2"
+mkdir -p "$(dirname "$output")"
+partial="$output.partial"
+trap 'rm -f "$partial"' EXIT
+
+# A trailing CR on each line; the source itself must not carry any.
+if grep -q $'\r' "$source"; then
+  echo "make-guide-text: $source has CR characters; keep it with LF line ends" >&2
+  exit 1
+fi
+sed -E -e 's/^# (.*)$/\1/' -e 's/^## /■ /' -e 's/^### /◆ /' -e 's/$/\r/' "$source" |
+  iconv -f UTF-8 -t CP932 >"$partial" || {
+  echo "make-guide-text: $source holds a character that Shift-JIS (CP932) cannot represent" >&2
+  exit 1
+}
+mv "$partial" "$output"
