@@ -14,7 +14,8 @@ workers="${VELMORA_FUZZ_JOBS:-$(nproc)}"
 build=build/fuzz
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i386.cmake -DCMAKE_C_COMPILER=clang \
-  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_FUZZ=ON -DVELMORA_TESTS=OFF >/dev/null &&
+  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_FUZZ=ON -DVELMORA_TESTS=OFF \
+  --no-warn-unused-cli >/dev/null &&
   ninja -C "$build" bmp_fuzz bmp_fuzz_seeds >/dev/null || { echo "fuzz: build failed" >&2; exit 1; }
 
 mkdir -p "$build/corpus" "$build/findings"
