@@ -1,6 +1,7 @@
 #!/bin/bash
 # Runs every test: the native i386 build under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the real DLLs under wine.
+# UndefinedBehaviorSanitizer, then the real DLLs under wine, then a bounded fuzz
+# run of the BMP path (counted as one test).
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -40,6 +41,14 @@ echo "== Windows build, real DLLs under wine"
 cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release \
   >/dev/null && ninja -C build/windows || exit 1
 run_suite wine build/windows
+
+echo "== Fuzzing the BMP path (bounded; VELMORA_FUZZ_SECONDS, default 60)"
+if scripts/fuzz.sh "${VELMORA_FUZZ_SECONDS:-60}"; then
+  passed=$((passed + 1))
+else
+  failed=$((failed + 1))
+  status=1
+fi
 
 echo
 echo "all suites: $passed passed, $failed failed"

@@ -27,6 +27,7 @@ void AllowAllMemory() { gRefuseFrom[0] = gRefuseFrom[1] = -1; }
 size_t LiveBlocks(int kind) { return gBlocks[kind].size(); }
 size_t LiveBytes(int kind) { return gLiveBytes[kind]; }
 size_t PeakBytes(int kind) { return gPeakBytes[kind]; }
+void ResetPeakBytes(int kind) { gPeakBytes[kind] = gLiveBytes[kind]; }
 
 std::vector<MessageShown>& MessagesShown() {
     static std::vector<MessageShown> messages;

@@ -16,6 +16,8 @@ void AllowAllMemory();
 size_t LiveBlocks(int kind);
 size_t LiveBytes(int kind);
 size_t PeakBytes(int kind);
+// The peak starts again from what is live now.
+void ResetPeakBytes(int kind);
 
 struct MessageShown {
     std::string caption;

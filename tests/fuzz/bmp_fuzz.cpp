@@ -1,0 +1,126 @@
+// Fuzz target: any bytes as the current slot's BMP file, built into masks of
+// several sizes, then read by the mask preview and both blends. A crash, a
+// sanitizer report or a broken invariant below is a finding.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "apply/range_apply.h"
+#include "platform/native/native_system_control.h"
+#include "start/bitmap_file.h"
+#include "start/bitmap_slots.h"
+#include "start/frame_snapshot.h"
+#include "start/mask_builder.h"
+#include "start/start_state.h"
+#include "start/start_texts.h"
+#include "testhost/colour_conversion.h"
+
+namespace {
+// A picture announced larger than this is refused its decoded image, as a
+// machine with little memory would: the fuzzer then spends its time on the
+// bytes, not on decoding one colour a billion times.
+constexpr long long kTemporaryMemoryLimit = 256 << 10;
+
+// The tracks' extremes and a few sizes between; 0 x 5 after a built mask keeps mask mode with an empty mask.
+struct MaskSize {
+    int32_t width, height;
+};
+constexpr MaskSize kMaskSizes[] = {{1, 1}, {7, 3}, {64, 48}, {1024, 720}, {0, 5}, {5, 2}};
+constexpr MaskSize kLargestMask = {1024, 720};
+// Scaling into the largest mask costs a hundred times the rest: only inputs whose
+// length is a multiple of this go through it, and the fuzzer varies lengths freely.
+constexpr size_t kLargestMaskLengthStep = 8;
+
+constexpr int32_t kFrameWidth = 40, kFrameHeight = 30, kFrameStride = 41;
+
+int32_t HOST_CALL ToYc(PixelYc* destination, const PixelRgb* source, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) destination[i] = RgbToYc(source[i]);
+    return 1;
+}
+int32_t HOST_CALL ToRgb(PixelRgb* destination, const PixelYc* source, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) destination[i] = YcToRgb(source[i]);
+    return 1;
+}
+
+void Require(bool condition, const char* what) {
+    if (condition) return;
+    std::fprintf(stderr, "invariant broken: %s\n", what);
+    __builtin_trap();
+}
+
+std::string InputPath() {
+    static const std::string path = "/tmp/velmora-fuzz-" + std::to_string(getpid()) + ".bmp";
+    return path;
+}
+
+bool WriteInput(const uint8_t* data, size_t size) {
+    FILE* file = std::fopen(InputPath().c_str(), "wb");
+    if (!file) return false;
+    const bool written = std::fwrite(data, 1, size, file) == size;
+    return std::fclose(file) == 0 && written;
+}
+
+// The mask's readers over a small frame: the preview, the snapshot and both blends.
+void ReadTheMask(StartSettings settings) {
+    std::vector<PixelYc> pixels(size_t(kFrameStride) * kFrameHeight);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = PixelYc{int16_t(i * 37), int16_t(i), int16_t(-int(i))};
+    const EditFrame frame{pixels.data(), kFrameWidth, kFrameHeight, kFrameStride, kFrameHeight};
+    const ColourConversions convert{ToRgb, ToYc};
+    settings.preview = 1;
+    ProcessStartFrame(settings, frame, convert);
+    settings.preview = 0;
+    ProcessStartFrame(settings, frame, convert);
+    for (int32_t keepInside : {0, 1}) {
+        RangeState.keepInside = keepInside;
+        ApplyRange(RangeState, ApplyFrame{pixels.data(), kFrameWidth, kFrameHeight, kFrameStride});
+    }
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t length) {
+    if (!WriteInput(data, length)) return 0;
+    native_system::AllowAllMemory();
+    native_system::RefuseMemory(kNativeTemporaryMemory, kTemporaryMemoryLimit);
+    native_system::ResetRecords();
+    BitmapSlots.fileNames[0] = "fuzz.bmp";
+    BitmapSlots.filePaths[0] = InputPath();
+
+    int32_t checks[3] = {1, 0, 1};
+    const char* names[3] = {start_texts::kCheckInsideOnly, start_texts::kCheckPreview, start_texts::kCheckBitmap};
+    StartSettings settings{3, 2, 0, 0, 0, 1, 0, 1};
+    for (const MaskSize& size : kMaskSizes) {
+        const bool largest = size.width == kLargestMask.width && size.height == kLargestMask.height;
+        if (largest && length % kLargestMaskLengthStep != 0) continue;
+        settings.width = size.width;
+        settings.height = size.height;
+        checks[2] = 1;  // ticked again after a failure, as a user would
+        UpdateStartSettings(settings, checks, names, ToYc);
+        if (checks[2] == 1) {
+            Require(HeldBitmap != nullptr, "mask mode without the held file");
+            if (RangeState.mask) {
+                Require(RangeState.right == size.width && RangeState.bottom == size.height, "mask words");
+                Require(int64_t(size.width) * size.height <= MaskCapacity, "mask larger than its buffer");
+            }
+            Require(names[2] == BitmapCheckLabel, "check box 2 named after the file");
+        } else {
+            Require(HeldBitmap == nullptr && RangeState.mask == nullptr, "rectangle mode holds mask state");
+            Require(std::strcmp(names[2], start_texts::kCheckBitmap) == 0, "check box 2 named back");
+        }
+        settings.maskMode = checks[2];
+        ReadTheMask(settings);
+        Require(native_system::LiveBlocks(kNativeTemporaryMemory) == (HeldBitmap ? 1u : 0u), "temporary memory kept");
+    }
+
+    checks[2] = 0;
+    settings.maskMode = 0;
+    UpdateStartSettings(settings, checks, names, ToYc);
+    ReleaseSnapshotBuffer();
+    Require(native_system::LiveBlocks(kNativeSharedMemory) == 0, "a buffer outlived mask mode");
+    Require(native_system::LiveBlocks(kNativeTemporaryMemory) == 0, "the file's bytes outlived mask mode");
+    return 0;
+}

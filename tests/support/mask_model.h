@@ -1,0 +1,17 @@
+// The mask as the start filter should build it, derived from the picture as the
+// test wrote it (not from the file's bytes): each pixel's colour through the
+// host's conversion, scaled nearest neighbour with single-precision steps.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "host/filter_table.h"
+#include "tests/support/bmp_fixture.h"
+
+// The picture's colours in the host's YC, top row first; depths without pixel rows take entry 0.
+std::vector<PixelYc> ModelDecodedPicture(const BmpPicture& picture);
+
+// width x height pixels of the decoded picture (pictureWidth x pictureRows) scaled to the region.
+std::vector<PixelYc> ModelScaledMask(const std::vector<PixelYc>& decoded, int32_t pictureWidth, int32_t pictureRows,
+                                     int32_t width, int32_t height);

@@ -1,0 +1,63 @@
+// The long run natively, under the sanitizers: every frame equal to the model,
+// nothing left after ExitFilter, memory bounded by the largest frame and mask.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "apply/apply_callbacks.h"
+#include "host/range_state_query.h"
+#include "platform/native/native_system_control.h"
+#include "start/start_callbacks.h"
+#include "tests/support/soak_driver.h"
+#include "tests/support/test_host.h"
+
+namespace {
+constexpr uint32_t kSeed = 20240611;
+constexpr int kFrames = 10000;
+
+const RangeStateBlock* QueryRange(HostedFilter* start) {
+    RangeStateBlock* answer = nullptr;
+    NativeSystemSendMessage(static_cast<NativeWindow*>(start->record.settingsWindow), kRangeStateQuery,
+                            reinterpret_cast<uintptr_t>(&answer), 0);
+    return answer;
+}
+
+TEST(Soak, TenThousandFramesMatchTheModelInBoundedMemoryAndLeaveNothing) {
+    ResetStartLibrary();
+    ResetApplyLibrary();
+    native_system::AllowAllMemory();
+    native_system::ResetRecords();
+    native_system::ResetPeakBytes(kNativeSharedMemory);
+    const std::string folder = MakeNativeTemporaryFolder("soak");
+    ASSERT_FALSE(folder.empty());
+    Host host;
+    HostedFilter* start = host.AddFilter(*StartFilterTable(), "start");
+    HostedFilter* between = host.AddFilter(BuiltinFilterTable(BuiltinKind::Invert));
+    HostedFilter* apply = host.AddFilter(*ApplyFilterTable(), "apply");
+
+    const SoakFigures figures =
+        RunSoak(SoakChain{&host, start, between, apply, QueryRange, nullptr}, folder + "/", kSeed, kFrames);
+    host.ExitAll();
+
+    const size_t peak = native_system::PeakBytes(kNativeSharedMemory);
+    const int64_t bound = (figures.largestFramePixels + figures.largestMaskPixels) * int64_t(sizeof(PixelYc));
+    std::printf("soak (native): %s; peak shared memory %zu bytes, bound %lld bytes\n", DescribeSoak(figures).c_str(),
+                peak, static_cast<long long>(bound));
+    EXPECT_EQ(figures.mismatches, 0) << figures.firstMismatch;
+    EXPECT_EQ(figures.frames, kFrames);
+    EXPECT_LE(int64_t(peak), bound);
+    EXPECT_EQ(native_system::LiveBlocks(kNativeSharedMemory), 0u);
+    EXPECT_EQ(native_system::LiveBlocks(kNativeTemporaryMemory), 0u);
+    EXPECT_TRUE(native_system::MessagesShown().empty());
+    // The run went through every kind of frame, not only the easy ones.
+    EXPECT_GT(figures.maskModeFrames, kFrames / 10);
+    EXPECT_GT(figures.previewFrames, kFrames / 20);
+    EXPECT_GT(figures.startOffFrames, kFrames / 50);
+    EXPECT_GT(figures.maskBuilds, 50);
+    // The slots came through intact: saved at exit, the deleted file's slot empty.
+    std::string value;
+    EXPECT_TRUE(start->store->Load("BmpFileName0", &value) && value == "stripes-1bit.bmp");
+    EXPECT_TRUE(start->store->Load("BmpFilePath6", &value) && value == folder + "/colours-24bit.bmp");
+    EXPECT_TRUE(start->store->Load("BmpFileName8", &value) && value.empty());
+}
+}  // namespace

@@ -1,0 +1,70 @@
+// The long run with the real DLLs in our host under wine: the same driver as the
+// native run, as many frames; every frame equal to the model, and the process's
+// memory back where it was once the filters have ended.
+#define PSAPI_VERSION 2
+#include <windows.h>
+#include <psapi.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "host/range_state_query.h"
+#include "testhost/builtin_filters.h"
+#include "testhost/host.h"
+#include "tests/support/soak_driver.h"
+#include "tests/wine/wine_test_support.h"
+
+namespace {
+constexpr uint32_t kSeed = 20240611;
+constexpr int kFrames = 10000;
+// Room for what the test's own allocations leave in the heap; a buffer kept per frame would be far more.
+constexpr SIZE_T kLeftoverAllowance = 8 << 20;
+
+const RangeStateBlock* QueryRange(HostedFilter* start) {
+    RangeStateBlock* answer = nullptr;
+    SendMessageA(static_cast<HWND>(start->record.settingsWindow), kRangeStateQuery, reinterpret_cast<WPARAM>(&answer),
+                 0);
+    return answer;
+}
+
+PROCESS_MEMORY_COUNTERS Memory() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    return counters;
+}
+
+TEST(SoakUnderWine, FramesMatchTheModelAndMemoryComesBack) {
+    const std::string folder = MakeTemporaryFolder("soak");
+    Host host;
+    HostedFilter* start = host.LoadPlugin(StartLibraryPath());
+    HostedFilter* between = host.AddFilter(BuiltinFilterTable(BuiltinKind::Invert));
+    HostedFilter* apply = host.LoadPlugin(ApplyLibraryPath());
+    ASSERT_TRUE(start && apply);
+
+    // Committed pages count once touched: sampled after every frame.
+    const SIZE_T before = Memory().PagefileUsage;
+    SIZE_T peak = before;
+    const SoakChain chain{&host, start, between, apply, QueryRange,
+                          [&peak] { peak = std::max(peak, Memory().PagefileUsage); }};
+    const SoakFigures figures = RunSoak(chain, folder + "\\", kSeed, kFrames);
+    host.ExitAll();
+    const SIZE_T after = Memory().PagefileUsage;
+
+    const SIZE_T peakGrowth = peak - before;
+    const long long leftover = (long long)after - (long long)before;
+    const long long buffers = (figures.largestFramePixels + figures.largestMaskPixels) * 6;
+    std::printf("soak (wine): %s; private bytes grew by at most %lu during the run (the two largest buffers: %lld), "
+                "%lld after ExitFilter\n",
+                DescribeSoak(figures).c_str(), (unsigned long)peakGrowth, buffers, leftover);
+    EXPECT_EQ(figures.mismatches, 0) << figures.firstMismatch;
+    EXPECT_EQ(figures.frames, kFrames);
+    EXPECT_GT(figures.maskModeFrames, kFrames / 10);
+    EXPECT_GT(figures.maskBuilds, 10);
+    EXPECT_LT(leftover, (long long)kLeftoverAllowance);
+    // The test holds its own copies of a frame and a mask beside the filters' buffers.
+    EXPECT_LT((long long)peakGrowth, 3 * buffers + (long long)kLeftoverAllowance);
+}
+}  // namespace
