@@ -1,34 +1,29 @@
-// The start filter's texts, as the exact Shift-JIS bytes the host shows.
+// The start filter's texts, as the exact Shift-JIS bytes the host shows. Defined once,
+// in start_texts.cpp, so that every part of the library hands the host the same addresses.
 #pragma once
 
 namespace start_texts {
-constexpr char kFilterName[] = "\x83x\x83\x8B\x83\x82\x83\x89\x8AJ\x8En";  // ベルモラ開始
-constexpr char kInformation[] =
-    "\x83x\x83\x8B\x83\x82\x83\x89\x8AJ\x8En version 1.00 by \x83i\x83M\x83\x82";  // ベルモラ開始 version 1.00 by ナギモ
+extern const char kFilterName[];  // ベルモラ開始
+extern const char kInformation[];  // ベルモラ開始 version 1.00 by ナギモ
 
-constexpr char kTrackX[] = "X\x8D\xC0\x95W";     // X座標
-constexpr char kTrackY[] = "Y\x8D\xC0\x95W";     // Y座標
-constexpr char kTrackWidth[] = "\x89\xA1\x95\x9D";  // 横幅
-constexpr char kTrackHeight[] = "\x8D\x82\x82\xB3";  // 高さ
-constexpr char kTrackSlot[] = "BMP No.";
+extern const char kTrackX[];     // X座標
+extern const char kTrackY[];     // Y座標
+extern const char kTrackWidth[];  // 横幅
+extern const char kTrackHeight[];  // 高さ
+extern const char kTrackSlot[];
 
-constexpr char kCheckInsideOnly[] =
-    "\x94\xCD\x88\xCD\x93\xE0\x82\xCC\x82\xDD\x83t\x83\x42\x83\x8B\x83^\x81[";  // 範囲内のみフィルター
-constexpr char kCheckWhiteOnly[] =
-    "\x94\x92\x82\xA2\x95\x94\x95\xAA\x82\xCC\x82\xDD\x83t\x83\x42\x83\x8B\x83^\x81[";  // 白い部分のみフィルター
-constexpr char kCheckPreview[] = "\x94\xCD\x88\xCD\x83`\x83\x46\x83\x62\x83N";  // 範囲チェック
-constexpr char kCheckBitmap[] = "\x83r\x83\x62\x83g\x83}\x83\x62\x83v";          // ビットマップ
+extern const char kCheckInsideOnly[];  // 範囲内のみフィルター
+extern const char kCheckWhiteOnly[];  // 白い部分のみフィルター
+extern const char kCheckPreview[];  // 範囲チェック
+extern const char kCheckBitmap[];          // ビットマップ
 
 // The message box's caption: the library's own name, as the class library's message box shows it.
-constexpr char kMessageCaption[] = "Velmora";
-constexpr char kBadFormatMessage[] =
-    "\x93\xC7\x82\xDD\x8D\x9E\x82\xF1\x82\xBE\x83t\x83@\x83\x43\x83\x8B\x82\xCC\x8C`\x8E\xAE\x82\xAA\x90\xB3\x82\xB5"
-    "\x82\xAD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81\x42";  // 読み込んだファイルの形式が正しくありません。
+extern const char kMessageCaption[];
+extern const char kBadFormatMessage[];  // 読み込んだファイルの形式が正しくありません。
 
-constexpr char kOpenDialogTitle[] = "\x83r\x83\x62\x83g\x83}\x83\x62\x83v\x82\xF0\x8AJ\x82\xAD";  // ビットマップを開く
-constexpr char kOpenDialogFilter[] =
-    "\x83r\x83\x62\x83g\x83}\x83\x62\x83v \x83t\x83@\x83\x43\x83\x8B(*.bmp)|*.bmp||";  // ビットマップ ファイル(*.bmp)|*.bmp||
-constexpr char kOpenDialogInitialName[] = "*.bmp";
-constexpr char kOpenDialogDefaultExtension[] = "bmp";
-constexpr char kSlotLabelFormat[] = "%d:%s";
+extern const char kOpenDialogTitle[];  // ビットマップを開く
+extern const char kOpenDialogFilter[];  // ビットマップ ファイル(*.bmp)|*.bmp||
+extern const char kOpenDialogInitialName[];
+extern const char kOpenDialogDefaultExtension[];
+extern const char kSlotLabelFormat[];
 }  // namespace start_texts
