@@ -51,6 +51,11 @@ protected:
         EXPECT_EQ(Check(2), 0) << why;
         EXPECT_EQ(CheckName(0), start_texts::kCheckInsideOnly) << why;
         EXPECT_EQ(CheckName(2), start_texts::kCheckBitmap) << why;
+        // The very texts the table holds at load, not copies of them.
+        EXPECT_EQ(static_cast<const void*>(start->record.checkNames[0]),
+                  static_cast<const void*>(start_texts::kCheckInsideOnly)) << why;
+        EXPECT_EQ(static_cast<const void*>(start->record.checkNames[2]), static_cast<const void*>(start_texts::kCheckBitmap))
+            << why;
         EXPECT_EQ(RangeState.mask, nullptr) << why;
         EXPECT_EQ(HeldBitmap, nullptr) << why;
         EXPECT_EQ(RangeState.right, start->trackValues[0] + start->trackValues[2]) << why;
