@@ -1,6 +1,7 @@
 #include "apply/range_apply.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "apply/kernels/blend_row.h"
 #include "apply/kernels/restore_row.h"
@@ -27,7 +28,14 @@ struct Rows {
     void RestoreFullRows(int64_t first, int64_t end) const {
         first = std::max<int64_t>(first, 0);
         end = std::min<int64_t>(end, RowLimit());
-        for (int64_t r = first; r < end; ++r) RestoreColumns(r, 0, ColumnLimit());
+        if (end <= first) return;
+        // Full rows of equal strides lie back to back in both buffers: one run.
+        const int64_t columns = ColumnLimit(), count = (end - first) * columns;
+        if (columns == frame.stride && columns == range.maxWidth && count <= INT32_MAX) {
+            restore(FramePixel(first, 0), SavedPixel(first, 0), int32_t(count));
+            return;
+        }
+        for (int64_t r = first; r < end; ++r) RestoreColumns(r, 0, columns);
     }
 };
 
@@ -69,7 +77,20 @@ void Blend(const Rows& rows, BlendRowFn blendRow, bool restoreOutside) {
         rows.RestoreFullRows(top + maskHeight, rows.RowLimit());
     }
 }
+struct ApplyKernels {
+    RestoreRowFn restore;
+    BlendKernels blend;
+};
+
+ApplyKernels KernelsOfLevel(KernelLevel level) { return ApplyKernels{SelectRestoreRow(level), SelectBlendKernels(level)}; }
+
+ApplyKernels& ActiveKernels() {
+    static ApplyKernels kernels = KernelsOfLevel(ConfiguredKernelLevel());
+    return kernels;
+}
 }  // namespace
+
+void UseApplyKernels(KernelLevel level) { ActiveKernels() = KernelsOfLevel(level); }
 
 ApplyCase ChooseApplyCase(const RangeStateBlock& range) {
     if (range.mask) return range.keepInside ? ApplyCase::WhiteKeptBlend : ApplyCase::WhiteRestoredBlend;
@@ -77,10 +98,10 @@ ApplyCase ChooseApplyCase(const RangeStateBlock& range) {
 }
 
 void ApplyRange(const RangeStateBlock& range, const ApplyFrame& frame) {
-    static const RestoreRowFn restoreRow = SelectRestoreRow();
-    static const BlendKernels blend = SelectBlendKernels();
     if (!range.snapshot || range.maxWidth <= 0 || range.maxHeight <= 0) return;
-    const Rows rows{range, frame, restoreRow};
+    const ApplyKernels& kernels = ActiveKernels();
+    const BlendKernels& blend = kernels.blend;
+    const Rows rows{range, frame, kernels.restore};
     switch (ChooseApplyCase(range)) {
         case ApplyCase::InsideRestore: InsideRestore(rows); break;
         case ApplyCase::OutsideRestore: OutsideRestore(rows); break;

@@ -1,0 +1,34 @@
+// The mask preview on 16 pixels at a time; built with -mavx2 and run only where
+// the CPU and the OS support it. No inline function of the C++ library is used
+// here: a copy compiled for AVX2 could be picked by the linker for other files.
+#include <immintrin.h>
+
+#include "simd/fixed_point_avx2.h"
+#include "simd/row_blocks.h"
+#include "start/kernels/mask_preview.h"
+
+namespace {
+constexpr int32_t kBlockPixels = 16;
+
+template <bool kKeepWhite>
+void PreviewBlock(int16_t* frame, const int16_t*, const int16_t* mask) {
+    __m256i weights[3];
+    SpreadMaskY(mask, weights);
+    if (AllLanesEqual(weights, kKeepWhite ? 4096 : 0)) return;
+    if (AllLanesEqual(weights, kKeepWhite ? 0 : 4096)) {
+        for (int k = 0; k < 3; ++k) StoreLanes(frame + 16 * k, _mm256_setzero_si256());
+        return;
+    }
+    for (int k = 0; k < 3; ++k) {
+        const __m256i v = LoadLanes(frame + 16 * k);
+        StoreLanes(frame + 16 * k, kKeepWhite ? ScaleLanes(v, weights[k]) : ScaleLanesByComplement(v, weights[k]));
+    }
+}
+}  // namespace
+
+void MaskPreviewRowAvx2(PixelYc* frame, const PixelYc* mask, int32_t count, bool keepWhite) {
+    if (keepWhite)
+        RunRowInBlocks<kBlockPixels>(frame, nullptr, mask, count, PreviewBlock<true>);
+    else
+        RunRowInBlocks<kBlockPixels>(frame, nullptr, mask, count, PreviewBlock<false>);
+}
