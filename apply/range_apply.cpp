@@ -25,24 +25,26 @@ struct Rows {
         end = std::min<int64_t>(end, ColumnLimit());
         if (end > first) restore(FramePixel(row, first), SavedPixel(row, first), int32_t(end - first));
     }
-    void RestoreFullRows(int64_t first, int64_t end) const {
-        first = std::max<int64_t>(first, 0);
-        end = std::min<int64_t>(end, RowLimit());
-        if (end <= first) return;
-        // Full rows of equal strides lie back to back in both buffers: one run.
-        const int64_t columns = ColumnLimit(), count = (end - first) * columns;
-        if (columns == frame.stride && columns == range.maxWidth && count <= INT32_MAX) {
-            restore(FramePixel(first, 0), SavedPixel(first, 0), int32_t(count));
+    // The rows first to end, columns first to end, clipped: one run where they
+    // are whole rows of equal strides, which lie back to back in both buffers.
+    void RestoreBlock(int64_t rowFirst, int64_t rowEnd, int64_t columnFirst, int64_t columnEnd) const {
+        rowFirst = std::max<int64_t>(rowFirst, 0);
+        rowEnd = std::min<int64_t>(rowEnd, RowLimit());
+        if (rowEnd <= rowFirst) return;
+        const int64_t columns = ColumnLimit(), count = (rowEnd - rowFirst) * columns;
+        const bool wholeRows = columnFirst <= 0 && columnEnd >= columns;
+        if (wholeRows && columns == frame.stride && columns == range.maxWidth && count <= INT32_MAX) {
+            restore(FramePixel(rowFirst, 0), SavedPixel(rowFirst, 0), int32_t(count));
             return;
         }
-        for (int64_t r = first; r < end; ++r) RestoreColumns(r, 0, columns);
+        for (int64_t r = rowFirst; r < rowEnd; ++r) RestoreColumns(r, columnFirst, columnEnd);
     }
+    void RestoreFullRows(int64_t first, int64_t end) const { RestoreBlock(first, end, 0, ColumnLimit()); }
 };
 
 void InsideRestore(const Rows& rows) {
     const RangeStateBlock& range = rows.range;
-    const int64_t end = std::min<int64_t>(rows.RowLimit(), range.bottom);
-    for (int64_t r = std::max<int32_t>(range.top, 0); r < end; ++r) rows.RestoreColumns(r, range.left, range.right);
+    rows.RestoreBlock(range.top, range.bottom, range.left, range.right);
 }
 
 void OutsideRestore(const Rows& rows) {

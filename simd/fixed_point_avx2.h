@@ -30,6 +30,34 @@ inline __m256i ScaleLanesByComplement(__m256i value, __m256i m) {
     return ScaleLanes(value, complement, wrapped);
 }
 
+// The same for weights known to lie in 0..4096, in a third of the work: the
+// product's sign is the value's, and |value|·weight / 4096 is the high half of
+// |value|·(weight·16). A weight of 4096, whose ·16 does not fit, takes |value|.
+inline __m256i ScaleLanesInRange(__m256i value, __m256i weightTimes16, __m256i weightIsWhole) {
+    const __m256i magnitude = _mm256_abs_epi16(value);
+    const __m256i scaled =
+        _mm256_blendv_epi8(_mm256_mulhi_epu16(magnitude, weightTimes16), magnitude, weightIsWhole);
+    return _mm256_sign_epi16(scaled, value);
+}
+
+// m·16 and (4096 − m)·16 with their whole-weight lanes, for m in 0..4096.
+struct InRangeWeights {
+    __m256i whiteTimes16, whiteIsWhole, blackTimes16, blackIsWhole;
+};
+inline InRangeWeights SplitInRangeWeight(__m256i m) {
+    const __m256i times16 = _mm256_slli_epi16(m, 4);
+    return InRangeWeights{times16, _mm256_cmpeq_epi16(m, _mm256_set1_epi16(4096)),
+                          _mm256_sub_epi16(_mm256_setzero_si256(), times16),
+                          _mm256_cmpeq_epi16(m, _mm256_setzero_si256())};
+}
+
+// Every weight of the block in 0..4096, read unsigned.
+inline bool AllLanesInRange(const __m256i weights[3]) {
+    const __m256i highest = _mm256_max_epu16(_mm256_max_epu16(weights[0], weights[1]), weights[2]);
+    const __m256i excess = _mm256_subs_epu16(highest, _mm256_set1_epi16(4096));
+    return _mm256_testz_si256(excess, excess) != 0;
+}
+
 // Byte picks that put, in each 16-bit lane, the Y of the lane's pixel. Register
 // k of a 16-pixel block is filled from 32 bytes loaded at the block's pixel 5k,
 // whose dwords 0, 1, 3, 4 (low half) and 3, 4, 6, 7 (high half) hold the Ys of

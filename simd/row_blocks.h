@@ -14,7 +14,8 @@ namespace {
 inline int16_t* Components(PixelYc* pixels) { return reinterpret_cast<int16_t*>(pixels); }
 inline const int16_t* Components(const PixelYc* pixels) { return reinterpret_cast<const int16_t*>(pixels); }
 
-// block(frame, saved, mask) works on kBlockPixels pixels of each; saved may be null.
+// block(frame, saved, mask) works on kBlockPixels pixels of each; saved may be
+// null. A function object, so that it inlines into the loop.
 template <int32_t kBlockPixels, typename Block>
 inline void RunRowInBlocks(PixelYc* frame, const PixelYc* saved, const PixelYc* mask, int32_t count, Block block) {
     int32_t left = count;

@@ -11,27 +11,29 @@ constexpr int32_t kBlockPixels = 8;
 
 // kFrameFollowsWhite: the frame's value is weighted by m, the saved one by 4096 − m.
 template <bool kFrameFollowsWhite>
-void BlendBlock(int16_t* frame, const int16_t* saved, const int16_t* mask) {
-    __m128i weights[3];
-    SpreadMaskY(mask, weights);
-    if (AllLanesEqual(weights, kFrameFollowsWhite ? 4096 : 0)) return;
-    if (AllLanesEqual(weights, kFrameFollowsWhite ? 0 : 4096)) {
-        for (int k = 0; k < 3; ++k) StoreLanes(frame + 8 * k, LoadLanes(saved + 8 * k));
-        return;
+struct BlendBlock {
+    [[gnu::always_inline]] void operator()(int16_t* frame, const int16_t* saved, const int16_t* mask) const {
+        __m128i weights[3];
+        SpreadMaskY(mask, weights);
+        if (AllLanesEqual(weights, kFrameFollowsWhite ? 4096 : 0)) return;
+        if (AllLanesEqual(weights, kFrameFollowsWhite ? 0 : 4096)) {
+            for (int k = 0; k < 3; ++k) StoreLanes(frame + 8 * k, LoadLanes(saved + 8 * k));
+            return;
+        }
+        for (int k = 0; k < 3; ++k) {
+            const __m128i f = LoadLanes(frame + 8 * k), s = LoadLanes(saved + 8 * k);
+            const __m128i byWhite = kFrameFollowsWhite ? f : s, byBlack = kFrameFollowsWhite ? s : f;
+            StoreLanes(frame + 8 * k,
+                       _mm_add_epi16(ScaleLanes(byWhite, weights[k]), ScaleLanesByComplement(byBlack, weights[k])));
+        }
     }
-    for (int k = 0; k < 3; ++k) {
-        const __m128i f = LoadLanes(frame + 8 * k), s = LoadLanes(saved + 8 * k);
-        const __m128i byWhite = kFrameFollowsWhite ? f : s, byBlack = kFrameFollowsWhite ? s : f;
-        StoreLanes(frame + 8 * k,
-                   _mm_add_epi16(ScaleLanes(byWhite, weights[k]), ScaleLanesByComplement(byBlack, weights[k])));
-    }
-}
+};
 }  // namespace
 
 void BlendWhiteKeptRowSse2(PixelYc* frame, const PixelYc* saved, const PixelYc* mask, int32_t count) {
-    RunRowInBlocks<kBlockPixels>(frame, saved, mask, count, BlendBlock<true>);
+    RunRowInBlocks<kBlockPixels>(frame, saved, mask, count, BlendBlock<true>{});
 }
 
 void BlendWhiteRestoredRowSse2(PixelYc* frame, const PixelYc* saved, const PixelYc* mask, int32_t count) {
-    RunRowInBlocks<kBlockPixels>(frame, saved, mask, count, BlendBlock<false>);
+    RunRowInBlocks<kBlockPixels>(frame, saved, mask, count, BlendBlock<false>{});
 }

@@ -11,24 +11,35 @@ namespace {
 constexpr int32_t kBlockPixels = 16;
 
 template <bool kKeepWhite>
-void PreviewBlock(int16_t* frame, const int16_t*, const int16_t* mask) {
-    __m256i weights[3];
-    SpreadMaskY(mask, weights);
-    if (AllLanesEqual(weights, kKeepWhite ? 4096 : 0)) return;
-    if (AllLanesEqual(weights, kKeepWhite ? 0 : 4096)) {
-        for (int k = 0; k < 3; ++k) StoreLanes(frame + 16 * k, _mm256_setzero_si256());
-        return;
+struct PreviewBlock {
+    [[gnu::always_inline]] void operator()(int16_t* frame, const int16_t*, const int16_t* mask) const {
+        __m256i weights[3];
+        SpreadMaskY(mask, weights);
+        if (AllLanesEqual(weights, kKeepWhite ? 4096 : 0)) return;
+        if (AllLanesEqual(weights, kKeepWhite ? 0 : 4096)) {
+            for (int k = 0; k < 3; ++k) StoreLanes(frame + 16 * k, _mm256_setzero_si256());
+            return;
+        }
+        if (AllLanesInRange(weights)) {
+            for (int k = 0; k < 3; ++k) {
+                const InRangeWeights w = SplitInRangeWeight(weights[k]);
+                const __m256i v = LoadLanes(frame + 16 * k);
+                StoreLanes(frame + 16 * k, kKeepWhite ? ScaleLanesInRange(v, w.whiteTimes16, w.whiteIsWhole)
+                                                      : ScaleLanesInRange(v, w.blackTimes16, w.blackIsWhole));
+            }
+            return;
+        }
+        for (int k = 0; k < 3; ++k) {
+            const __m256i v = LoadLanes(frame + 16 * k);
+            StoreLanes(frame + 16 * k, kKeepWhite ? ScaleLanes(v, weights[k]) : ScaleLanesByComplement(v, weights[k]));
+        }
     }
-    for (int k = 0; k < 3; ++k) {
-        const __m256i v = LoadLanes(frame + 16 * k);
-        StoreLanes(frame + 16 * k, kKeepWhite ? ScaleLanes(v, weights[k]) : ScaleLanesByComplement(v, weights[k]));
-    }
-}
+};
 }  // namespace
 
 void MaskPreviewRowAvx2(PixelYc* frame, const PixelYc* mask, int32_t count, bool keepWhite) {
     if (keepWhite)
-        RunRowInBlocks<kBlockPixels>(frame, nullptr, mask, count, PreviewBlock<true>);
+        RunRowInBlocks<kBlockPixels>(frame, nullptr, mask, count, PreviewBlock<true>{});
     else
-        RunRowInBlocks<kBlockPixels>(frame, nullptr, mask, count, PreviewBlock<false>);
+        RunRowInBlocks<kBlockPixels>(frame, nullptr, mask, count, PreviewBlock<false>{});
 }

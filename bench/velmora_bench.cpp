@@ -1,0 +1,67 @@
+// The per-frame kernels under Google Benchmark (Linux i386): medians of
+// repetitions, reported as ns per pixel and as a ratio to memcpy of the frame.
+//   velmora_bench [--csv=path] [benchmark options]
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/bench_scenes.h"
+
+namespace {
+std::map<std::string, BenchResult> registered;  // by benchmark name
+
+class MedianCollector : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
+            const auto found = registered.find(run.run_name.function_name);
+            if (found == registered.end()) continue;
+            BenchResult result = found->second;
+            result.medianNanoseconds = run.GetAdjustedRealTime();  // the unit is ns
+            results.push_back(result);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::vector<BenchResult> results;
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string csvPath = "bench-results.csv";
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--csv=", 6) == 0)
+            csvPath = argv[i] + 6;
+        else
+            rest.push_back(argv[i]);
+    }
+    int restCount = int(rest.size());
+    benchmark::Initialize(&restCount, rest.data());
+
+    for (const SceneSize& size : BenchSceneSizes())
+        for (const BenchKernel& kernel : BenchKernels()) {
+            const std::string name = kernel.name + "/" + std::to_string(size.width) + "x" +
+                                     std::to_string(size.height) + "/stride:" + std::to_string(size.stride);
+            registered[name] = BenchResult{kernel.name, size, 0};
+            auto run = kernel.runOneFrame;
+            benchmark::RegisterBenchmark(name.c_str(),
+                                         [size, run](benchmark::State& state) {
+                                             UseScene(size);
+                                             for (auto _ : state) run();
+                                         })
+                ->Repetitions(7)
+                ->ReportAggregatesOnly(true)
+                ->MinTime(0.1)
+                ->UseRealTime()
+                ->Unit(benchmark::kNanosecond);
+        }
+    MedianCollector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    benchmark::Shutdown();
+    std::printf("\n");
+    return WriteBenchReport(collector.results, csvPath) ? 0 : 1;
+}
