@@ -97,6 +97,21 @@ inline bool AllLanesEqual(const __m256i weights[3], int16_t value) {
     return _mm256_testz_si256(differ, differ) != 0;
 }
 
+// Every mask Y of a 16-pixel block equal to value, tested on the mask as it
+// lies (its Ys at every third lane), cheaper than spreading the Ys first.
+inline bool AllMaskYEqual(const int16_t* mask, int16_t value) {
+    const __m256i target = _mm256_set1_epi16(value);
+    const __m256i yLanes0 = _mm256_setr_epi16(-1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1);
+    const __m256i yLanes1 = _mm256_setr_epi16(0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0);
+    const __m256i yLanes2 = _mm256_setr_epi16(0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0);
+    auto differ = [&](int k, __m256i yLanes) {
+        const __m256i loaded = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask + 16 * k));
+        return _mm256_and_si256(_mm256_xor_si256(loaded, target), yLanes);
+    };
+    const __m256i any = _mm256_or_si256(differ(0, yLanes0), _mm256_or_si256(differ(1, yLanes1), differ(2, yLanes2)));
+    return _mm256_testz_si256(any, any) != 0;
+}
+
 inline __m256i LoadLanes(const int16_t* at) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)); }
 inline void StoreLanes(int16_t* at, __m256i value) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), value);

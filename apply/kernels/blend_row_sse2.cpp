@@ -31,9 +31,9 @@ struct BlendBlock {
 }  // namespace
 
 void BlendWhiteKeptRowSse2(PixelYc* frame, const PixelYc* saved, const PixelYc* mask, int32_t count) {
-    RunRowInBlocks<kBlockPixels>(frame, saved, mask, count, BlendBlock<true>{});
+    RunRowInBlocks<kBlockPixels, 16>(frame, saved, mask, count, BlendBlock<true>{});
 }
 
 void BlendWhiteRestoredRowSse2(PixelYc* frame, const PixelYc* saved, const PixelYc* mask, int32_t count) {
-    RunRowInBlocks<kBlockPixels>(frame, saved, mask, count, BlendBlock<false>{});
+    RunRowInBlocks<kBlockPixels, 16>(frame, saved, mask, count, BlendBlock<false>{});
 }

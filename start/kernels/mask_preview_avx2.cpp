@@ -39,7 +39,7 @@ struct PreviewBlock {
 
 void MaskPreviewRowAvx2(PixelYc* frame, const PixelYc* mask, int32_t count, bool keepWhite) {
     if (keepWhite)
-        RunRowInBlocks<kBlockPixels>(frame, nullptr, mask, count, PreviewBlock<true>{});
+        RunRowInBlocks<kBlockPixels, 32>(frame, nullptr, mask, count, PreviewBlock<true>{});
     else
-        RunRowInBlocks<kBlockPixels>(frame, nullptr, mask, count, PreviewBlock<false>{});
+        RunRowInBlocks<kBlockPixels, 32>(frame, nullptr, mask, count, PreviewBlock<false>{});
 }

@@ -29,7 +29,7 @@ struct PreviewBlock {
 
 void MaskPreviewRowSse2(PixelYc* frame, const PixelYc* mask, int32_t count, bool keepWhite) {
     if (keepWhite)
-        RunRowInBlocks<kBlockPixels>(frame, nullptr, mask, count, PreviewBlock<true>{});
+        RunRowInBlocks<kBlockPixels, 16>(frame, nullptr, mask, count, PreviewBlock<true>{});
     else
-        RunRowInBlocks<kBlockPixels>(frame, nullptr, mask, count, PreviewBlock<false>{});
+        RunRowInBlocks<kBlockPixels, 16>(frame, nullptr, mask, count, PreviewBlock<false>{});
 }
