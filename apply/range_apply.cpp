@@ -10,7 +10,7 @@ namespace {
 struct Rows {
     const RangeStateBlock& range;
     const ApplyFrame& frame;
-    RestoreRowFn restore;
+    RestoreKernels restore;
 
     PixelYc* FramePixel(int64_t row, int64_t column) const { return frame.pixels + row * frame.stride + column; }
     const PixelYc* SavedPixel(int64_t row, int64_t column) const {
@@ -23,7 +23,7 @@ struct Rows {
     void RestoreColumns(int64_t row, int64_t first, int64_t end) const {
         first = std::max<int64_t>(first, 0);
         end = std::min<int64_t>(end, ColumnLimit());
-        if (end > first) restore(FramePixel(row, first), SavedPixel(row, first), int32_t(end - first));
+        if (end > first) restore.row(FramePixel(row, first), SavedPixel(row, first), int32_t(end - first));
     }
     // The rows first to end, columns first to end, clipped: one run where they
     // are whole rows of equal strides, which lie back to back in both buffers.
@@ -32,12 +32,18 @@ struct Rows {
         rowEnd = std::min<int64_t>(rowEnd, RowLimit());
         if (rowEnd <= rowFirst) return;
         const int64_t columns = ColumnLimit(), count = (rowEnd - rowFirst) * columns;
+        const bool large = count * int64_t(sizeof(PixelYc)) > kStreamedRestoreBytes;
+        const RestoreRowFn copy = large ? restore.streamedRow : restore.row;
         const bool wholeRows = columnFirst <= 0 && columnEnd >= columns;
         if (wholeRows && columns == frame.stride && columns == range.maxWidth && count <= INT32_MAX) {
-            restore(FramePixel(rowFirst, 0), SavedPixel(rowFirst, 0), int32_t(count));
+            copy(FramePixel(rowFirst, 0), SavedPixel(rowFirst, 0), int32_t(count));
             return;
         }
-        for (int64_t r = rowFirst; r < rowEnd; ++r) RestoreColumns(r, columnFirst, columnEnd);
+        columnFirst = std::max<int64_t>(columnFirst, 0);
+        columnEnd = std::min<int64_t>(columnEnd, columns);
+        if (columnEnd <= columnFirst) return;
+        for (int64_t r = rowFirst; r < rowEnd; ++r)
+            copy(FramePixel(r, columnFirst), SavedPixel(r, columnFirst), int32_t(columnEnd - columnFirst));
     }
     void RestoreFullRows(int64_t first, int64_t end) const { RestoreBlock(first, end, 0, ColumnLimit()); }
 };
@@ -79,12 +85,15 @@ void Blend(const Rows& rows, BlendRowFn blendRow, bool restoreOutside) {
         rows.RestoreFullRows(top + maskHeight, rows.RowLimit());
     }
 }
+
 struct ApplyKernels {
-    RestoreRowFn restore;
+    RestoreKernels restore;
     BlendKernels blend;
 };
 
-ApplyKernels KernelsOfLevel(KernelLevel level) { return ApplyKernels{SelectRestoreRow(level), SelectBlendKernels(level)}; }
+ApplyKernels KernelsOfLevel(KernelLevel level) {
+    return ApplyKernels{SelectRestoreKernels(level), SelectBlendKernels(level)};
+}
 
 ApplyKernels& ActiveKernels() {
     static ApplyKernels kernels = KernelsOfLevel(ConfiguredKernelLevel());

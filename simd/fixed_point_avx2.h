@@ -51,11 +51,18 @@ inline InRangeWeights SplitInRangeWeight(__m256i m) {
                           _mm256_cmpeq_epi16(m, _mm256_setzero_si256())};
 }
 
-// Every weight of the block in 0..4096, read unsigned.
-inline bool AllLanesInRange(const __m256i weights[3]) {
+// What a block's weights, read unsigned, hold: all in 0..4096, all 0, all 4096.
+struct WeightSpan {
+    bool inRange, allBlack, allWhite;
+};
+inline WeightSpan SpanOf(const __m256i weights[3]) {
     const __m256i highest = _mm256_max_epu16(_mm256_max_epu16(weights[0], weights[1]), weights[2]);
+    const __m256i lowest = _mm256_min_epu16(_mm256_min_epu16(weights[0], weights[1]), weights[2]);
     const __m256i excess = _mm256_subs_epu16(highest, _mm256_set1_epi16(4096));
-    return _mm256_testz_si256(excess, excess) != 0;
+    const __m256i belowWhite = _mm256_xor_si256(lowest, _mm256_set1_epi16(4096));
+    const bool inRange = _mm256_testz_si256(excess, excess) != 0;
+    return WeightSpan{inRange, _mm256_testz_si256(highest, highest) != 0,
+                      inRange && _mm256_testz_si256(belowWhite, belowWhite) != 0};
 }
 
 // Byte picks that put, in each 16-bit lane, the Y of the lane's pixel. Register

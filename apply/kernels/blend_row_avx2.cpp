@@ -39,18 +39,14 @@ struct BlendBlock {
         }
         __m256i weights[3];
         SpreadMaskY(mask, weights);
-        if (lastWasMixed) {
-            if (AllLanesEqual(weights, kFrameKept)) {
-                lastWasMixed = false;
-                return;
-            }
-            if (AllLanesEqual(weights, kSavedBack)) {
-                lastWasMixed = false;
-                return CopySaved(frame, saved);
-            }
+        const WeightSpan span = SpanOf(weights);
+        if (lastWasMixed && (span.allBlack || span.allWhite)) {
+            lastWasMixed = false;
+            if (span.allWhite == kFrameFollowsWhite) return;
+            return CopySaved(frame, saved);
         }
         lastWasMixed = true;
-        if (AllLanesInRange(weights)) {
+        if (span.inRange) {
             for (int k = 0; k < 3; ++k) {
                 const __m256i f = LoadLanes(frame + 16 * k), s = LoadLanes(saved + 16 * k);
                 const __m256i byWhite = kFrameFollowsWhite ? f : s, byBlack = kFrameFollowsWhite ? s : f;

@@ -1,8 +1,9 @@
 #include "apply/kernels/blend_row.h"
 #include "apply/kernels/restore_row.h"
 
-RestoreRowFn SelectRestoreRow(KernelLevel level) {
-    return UsableKernelLevel(level) == KernelLevel::Plain ? RestoreRowPlain : RestoreRowCopy;
+RestoreKernels SelectRestoreKernels(KernelLevel level) {
+    if (UsableKernelLevel(level) == KernelLevel::Plain) return RestoreKernels{RestoreRowPlain, RestoreRowPlain};
+    return RestoreKernels{RestoreRowCopy, RestoreRowStreamSse2};
 }
 
 BlendKernels SelectBlendKernels(KernelLevel level) {

@@ -15,12 +15,14 @@ struct PreviewBlock {
     [[gnu::always_inline]] void operator()(int16_t* frame, const int16_t*, const int16_t* mask) const {
         __m256i weights[3];
         SpreadMaskY(mask, weights);
-        if (AllLanesEqual(weights, kKeepWhite ? 4096 : 0)) return;
-        if (AllLanesEqual(weights, kKeepWhite ? 0 : 4096)) {
+        const WeightSpan span = SpanOf(weights);
+        if (span.allBlack || span.allWhite) {
+            // A factor of 4096 throughout keeps the frame; one of 0 blacks it.
+            if (span.allWhite == kKeepWhite) return;
             for (int k = 0; k < 3; ++k) StoreLanes(frame + 16 * k, _mm256_setzero_si256());
             return;
         }
-        if (AllLanesInRange(weights)) {
+        if (span.inRange) {
             for (int k = 0; k < 3; ++k) {
                 const InRangeWeights w = SplitInRangeWeight(weights[k]);
                 const __m256i v = LoadLanes(frame + 16 * k);

@@ -102,6 +102,44 @@ TEST_P(FastKernelsFrameTest, ApplyRangeGivesThePlainFramesInEachCase) {
     }
 }
 
+// Restores larger than the cache take the streamed copy, one run or row by row.
+TEST_P(FastKernelsFrameTest, LargeRestoresGiveTheModelsFrames) {
+    struct Case {
+        int32_t width, height, stride;
+        ApplyCase kind;
+    };
+    const Case cases[] = {{1024, 720, 1024, ApplyCase::OutsideRestore},
+                          {1024, 720, 1031, ApplyCase::OutsideRestore},
+                          {1101, 700, 1101, ApplyCase::InsideRestore},
+                          {1101, 700, 1165, ApplyCase::InsideRestore}};
+    UseApplyKernels(GetParam());
+    for (const Case& c : cases) {
+        std::vector<PixelYc> frame(size_t(c.stride) * c.height), snapshot(frame.size());
+        // A copy needs no random values, only different ones everywhere.
+        for (size_t i = 0; i < frame.size(); ++i) {
+            frame[i] = PixelYc{int16_t(i), int16_t(i >> 16), 1};
+            snapshot[i] = PixelYc{int16_t(~i), int16_t(i >> 16), 2};
+        }
+        RangeStateBlock range{};
+        range.maxWidth = c.stride;
+        range.maxHeight = c.height;
+        range.snapshot = snapshot.data();
+        range.keepInside = c.kind == ApplyCase::OutsideRestore;
+        if (c.kind == ApplyCase::InsideRestore) {
+            range.right = c.width + 5;  // the whole frame and past it
+            range.bottom = c.height;
+        } else {
+            range.left = range.right = 3;  // an empty rectangle: all of it outside
+        }
+        std::vector<PixelYc> restored = frame;
+        ApplyRange(range, ApplyFrame{restored.data(), c.width, c.height, c.stride});
+        const std::vector<PixelYc> model =
+            ModelApply(snapshot, frame, c.width, c.height, c.stride, ModelOf(range, {}));
+        ASSERT_EQ(std::memcmp(model.data(), restored.data(), model.size() * sizeof(PixelYc)), 0)
+            << c.width << "x" << c.height << " stride " << c.stride;
+    }
+}
+
 TEST_P(FastKernelsFrameTest, MaskPreviewGivesThePlainFrames) {
     RandomPixels random(11);
     for (int trial = 0; trial < 300; ++trial) {

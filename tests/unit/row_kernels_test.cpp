@@ -146,12 +146,13 @@ TEST_P(FastRowKernelTest, MaskPreviewMatchesPlainForBothSides) {
     }
 }
 
-TEST_P(FastRowKernelTest, RestoreMatchesPlain) {
-    CompareWithPlain<RestoreRowFn>(
-        RestoreRowPlain, SelectRestoreRow(GetParam()),
-        [](RestoreRowFn kernel, PixelYc* frame, const PixelYc* saved, const PixelYc*, int32_t count) {
-            kernel(frame, saved, count);
-        });
+TEST_P(FastRowKernelTest, RestoresMatchPlain) {
+    auto run = [](RestoreRowFn kernel, PixelYc* frame, const PixelYc* saved, const PixelYc*, int32_t count) {
+        kernel(frame, saved, count);
+    };
+    const RestoreKernels restore = SelectRestoreKernels(GetParam());
+    CompareWithPlain<RestoreRowFn>(RestoreRowPlain, restore.row, run);
+    CompareWithPlain<RestoreRowFn>(RestoreRowPlain, restore.streamedRow, run);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, FastRowKernelTest, ::testing::Values(KernelLevel::Sse2, KernelLevel::Avx2),
@@ -184,7 +185,8 @@ TEST(KernelLevelTest, SelectorsNeverPassWhatTheCpuRuns) {
     EXPECT_EQ(UsableKernelLevel(KernelLevel::Plain), KernelLevel::Plain);
     EXPECT_EQ(UsableKernelLevel(KernelLevel::Avx2), supported);
     EXPECT_EQ(SelectBlendKernels(KernelLevel::Plain).whiteKept, &BlendWhiteKeptRowPlain);
-    EXPECT_EQ(SelectRestoreRow(KernelLevel::Plain), &RestoreRowPlain);
+    EXPECT_EQ(SelectRestoreKernels(KernelLevel::Plain).row, &RestoreRowPlain);
+    EXPECT_EQ(SelectRestoreKernels(KernelLevel::Plain).streamedRow, &RestoreRowPlain);
     EXPECT_EQ(SelectMaskPreviewRow(KernelLevel::Plain), &MaskPreviewRowPlain);
     EXPECT_EQ(SelectMaskPreviewRow(KernelLevel::Avx2),
               supported == KernelLevel::Avx2 ? &MaskPreviewRowAvx2 : &MaskPreviewRowSse2);
