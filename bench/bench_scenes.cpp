@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <utility>
 
@@ -158,20 +157,13 @@ const std::vector<BenchKernel>& BenchKernels() {
 }
 
 bool WriteBenchReport(const std::vector<BenchResult>& results, const std::string& csvPath) {
-    std::map<std::string, double> memcpyOf;
-    auto key = [](const SceneSize& s) {
-        return std::to_string(s.width) + "x" + std::to_string(s.height) + "/" + std::to_string(s.stride);
-    };
-    for (const BenchResult& r : results)
-        if (r.kernel == kMemcpyKernel) memcpyOf[key(r.size)] = r.medianNanoseconds;
     std::FILE* csv = std::fopen(csvPath.c_str(), "w");
     if (!csv) return false;
     std::fprintf(csv, "kernel,width,height,stride,ns_per_pixel,ratio_to_memcpy\n");
     std::printf("%-34s %6s %6s %6s %12s %9s\n", "kernel", "width", "height", "stride", "ns/pixel", "x memcpy");
     for (const BenchResult& r : results) {
         const double pixels = double(r.size.width) * r.size.height;
-        const auto base = memcpyOf.find(key(r.size));
-        const double ratio = base != memcpyOf.end() && base->second > 0 ? r.medianNanoseconds / base->second : 0;
+        const double ratio = r.pairedMemcpyNanoseconds > 0 ? r.medianNanoseconds / r.pairedMemcpyNanoseconds : 0;
         std::fprintf(csv, "%s,%d,%d,%d,%.4f,%.3f\n", r.kernel.c_str(), int(r.size.width), int(r.size.height),
                      int(r.size.stride), r.medianNanoseconds / pixels, ratio);
         std::printf("%-34s %6d %6d %6d %12.4f %9.3f\n", r.kernel.c_str(), int(r.size.width), int(r.size.height),

@@ -29,8 +29,11 @@ void UseScene(const SceneSize& size);
 struct BenchResult {
     std::string kernel;
     SceneSize size;
-    double medianNanoseconds;  // per frame
+    double medianNanoseconds;         // per frame
+    double pairedMemcpyNanoseconds;   // memcpy of the frame, timed between the kernel's frames
 };
 
-// The table on standard output and the CSV file, ratios to memcpy of the same scene.
+// The table on standard output and the CSV file. Each ratio is the kernel's
+// median over the median of the memcpy runs timed alternately with it, so that
+// a neighbour's load on the memory moves both alike.
 bool WriteBenchReport(const std::vector<BenchResult>& results, const std::string& csvPath);

@@ -1,8 +1,10 @@
 // The per-frame kernels under Google Benchmark (Linux i386): medians of
-// repetitions, reported as ns per pixel and as a ratio to memcpy of the frame.
+// repetitions, reported as ns per pixel and as a ratio to memcpy of the frame,
+// which each benchmark times after every frame of its kernel.
 //   velmora_bench [--csv=path] [benchmark options]
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <string>
@@ -11,6 +13,11 @@
 #include "bench/bench_scenes.h"
 
 namespace {
+using Clock = std::chrono::steady_clock;
+double Nanoseconds(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::nano>(to - from).count();
+}
+
 std::map<std::string, BenchResult> registered;  // by benchmark name
 
 class MedianCollector : public benchmark::ConsoleReporter {
@@ -22,6 +29,8 @@ public:
             if (found == registered.end()) continue;
             BenchResult result = found->second;
             result.medianNanoseconds = run.GetAdjustedRealTime();  // the unit is ns
+            const auto paired = run.counters.find("memcpy_ns");
+            result.pairedMemcpyNanoseconds = paired != run.counters.end() ? double(paired->second) : 0;
             results.push_back(result);
         }
         ConsoleReporter::ReportRuns(runs);
@@ -46,17 +55,28 @@ int main(int argc, char** argv) {
         for (const BenchKernel& kernel : BenchKernels()) {
             const std::string name = kernel.name + "/" + std::to_string(size.width) + "x" +
                                      std::to_string(size.height) + "/stride:" + std::to_string(size.stride);
-            registered[name] = BenchResult{kernel.name, size, 0};
             auto run = kernel.runOneFrame;
+            auto copy = BenchKernels().front().runOneFrame;
+            registered[name] = BenchResult{kernel.name, size, 0, 0};
             benchmark::RegisterBenchmark(name.c_str(),
-                                         [size, run](benchmark::State& state) {
+                                         [size, run, copy](benchmark::State& state) {
                                              UseScene(size);
-                                             for (auto _ : state) run();
+                                             double memcpyNanoseconds = 0;
+                                             for (auto _ : state) {
+                                                 const auto start = Clock::now();
+                                                 run();
+                                                 const auto between = Clock::now();
+                                                 copy();
+                                                 memcpyNanoseconds += Nanoseconds(between, Clock::now());
+                                                 state.SetIterationTime(Nanoseconds(start, between) * 1e-9);
+                                             }
+                                             state.counters["memcpy_ns"] =
+                                                 benchmark::Counter(memcpyNanoseconds, benchmark::Counter::kAvgIterations);
                                          })
                 ->Repetitions(7)
                 ->ReportAggregatesOnly(true)
                 ->MinTime(0.1)
-                ->UseRealTime()
+                ->UseManualTime()
                 ->Unit(benchmark::kNanosecond);
         }
     MedianCollector collector;

@@ -1,8 +1,8 @@
 // The per-frame kernels as the Windows DLLs build them, timed with the
 // performance counter, for runs under wine or on Windows:
 //   velmora-bench.exe [csv path]
-// Each kernel: one warm-up frame, then 7 repetitions of at least 50 ms; the
-// median frame time is reported, with its ratio to memcpy of the frame.
+// Each kernel: one warm-up frame, then 7 repetitions of at least 50 ms, each
+// followed by as many memcpy frames; the medians give the ratio.
 #include <windows.h>
 
 #include <algorithm>
@@ -29,14 +29,21 @@ double TimeFrames(void (*runOneFrame)(), int frames) {
     return Seconds(start, end);
 }
 
-double MedianNanosecondsPerFrame(void (*runOneFrame)()) {
-    const double once = std::max(TimeFrames(runOneFrame, 1), 1e-7);
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The kernel's and memcpy's median frame times, their repetitions taken in turn.
+BenchResult Measure(const BenchKernel& kernel, void (*copy)(), const SceneSize& size) {
+    const double once = std::max(TimeFrames(kernel.runOneFrame, 1), 1e-7);
     const int frames = std::max(1, int(0.05 / once));
-    std::vector<double> perFrame;
-    for (int repetition = 0; repetition < 7; ++repetition)
-        perFrame.push_back(TimeFrames(runOneFrame, frames) / frames * 1e9);
-    std::sort(perFrame.begin(), perFrame.end());
-    return perFrame[perFrame.size() / 2];
+    std::vector<double> kernelTimes, copyTimes;
+    for (int repetition = 0; repetition < 7; ++repetition) {
+        kernelTimes.push_back(TimeFrames(kernel.runOneFrame, frames) / frames * 1e9);
+        copyTimes.push_back(TimeFrames(copy, frames) / frames * 1e9);
+    }
+    return BenchResult{kernel.name, size, Median(kernelTimes), Median(copyTimes)};
 }
 }  // namespace
 
@@ -46,7 +53,7 @@ int main(int argc, char** argv) {
     for (const SceneSize& size : BenchSceneSizes()) {
         UseScene(size);
         for (const BenchKernel& kernel : BenchKernels())
-            results.push_back(BenchResult{kernel.name, size, MedianNanosecondsPerFrame(kernel.runOneFrame)});
+            results.push_back(Measure(kernel, BenchKernels().front().runOneFrame, size));
     }
     return WriteBenchReport(results, csvPath) ? 0 : 1;
 }

@@ -30,13 +30,12 @@ struct BlendBlock {
         Prefetch(mask);
         if (!lastWasMixed) {
             if (AllMaskYEqual(mask, kFrameKept)) return;
-            Prefetch(frame);
             Prefetch(saved);
             if (AllMaskYEqual(mask, kSavedBack)) return CopySaved(frame, saved);
         } else {
-            Prefetch(frame);
             Prefetch(saved);
         }
+        Prefetch(frame);
         __m256i weights[3];
         SpreadMaskY(mask, weights);
         const WeightSpan span = SpanOf(weights);
