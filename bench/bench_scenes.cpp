@@ -104,6 +104,14 @@ void Preview(const PagePixels& mask, KernelLevel level) {
 KernelLevel Fast() { return SupportedKernelLevel(); }
 }  // namespace
 
+void PrintKernelLevels() {
+    auto name = [](KernelLevel level) {
+        return level == KernelLevel::Avx2 ? "AVX2" : level == KernelLevel::Sse2 ? "SSE2" : "plain";
+    };
+    std::printf("fast kernels: %s; the plug-ins choose: %s (VELMORA_PLAIN_KERNELS=1 forces plain)\n",
+                name(SupportedKernelLevel()), name(ConfiguredKernelLevel()));
+}
+
 void UseScene(const SceneSize& size) {
     if (current && std::memcmp(&current->size, &size, sizeof size) == 0) return;
     current.reset();

@@ -23,6 +23,9 @@ extern const char* const kMemcpyKernel;
 // memcpy first, then snapshot, restores, blends, previews.
 const std::vector<BenchKernel>& BenchKernels();
 
+// Which kernels the fast entries run, and which the plug-ins would choose.
+void PrintKernelLevels();
+
 // Makes size the current scene, freeing the previous one.
 void UseScene(const SceneSize& size);
 

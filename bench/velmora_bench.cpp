@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
     }
     int restCount = int(rest.size());
     benchmark::Initialize(&restCount, rest.data());
+    PrintKernelLevels();
 
     for (const SceneSize& size : BenchSceneSizes())
         for (const BenchKernel& kernel : BenchKernels()) {
@@ -70,8 +71,8 @@ int main(int argc, char** argv) {
                                                  memcpyNanoseconds += Nanoseconds(between, Clock::now());
                                                  state.SetIterationTime(Nanoseconds(start, between) * 1e-9);
                                              }
-                                             state.counters["memcpy_ns"] =
-                                                 benchmark::Counter(memcpyNanoseconds, benchmark::Counter::kAvgIterations);
+                                             state.counters["memcpy_ns"] = benchmark::Counter(
+                                                 memcpyNanoseconds, benchmark::Counter::kAvgIterations);
                                          })
                 ->Repetitions(7)
                 ->ReportAggregatesOnly(true)

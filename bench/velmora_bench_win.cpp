@@ -49,6 +49,7 @@ BenchResult Measure(const BenchKernel& kernel, void (*copy)(), const SceneSize& 
 
 int main(int argc, char** argv) {
     const std::string csvPath = argc > 1 ? argv[1] : "bench-results.csv";
+    PrintKernelLevels();
     std::vector<BenchResult> results;
     for (const SceneSize& size : BenchSceneSizes()) {
         UseScene(size);

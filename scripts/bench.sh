@@ -11,7 +11,8 @@ release=(-G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DND
          -DVELMORA_TESTS=OFF -DVELMORA_SANITIZE=OFF)
 mkdir -p "$out"
 
-cmake -S "$here" -B "$out/linux" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/linux-i386.cmake" "${release[@]}" >/dev/null
+cmake -S "$here" -B "$out/linux" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/linux-i386.cmake" "${release[@]}" \
+  >/dev/null
 ninja -C "$out/linux" velmora_bench
 cmake -S "$here" -B "$out/windows" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-i686.cmake" "${release[@]}" >/dev/null
 ninja -C "$out/windows" velmora-bench
@@ -19,4 +20,5 @@ ninja -C "$out/windows" velmora-bench
 echo "== Linux i386, core $cpu"
 (cd "$out" && taskset -c "$cpu" "$out/linux/bench/velmora_bench" --csv=bench-results-i386.csv "$@")
 echo "== Windows i686 under wine, core $cpu"
-(cd "$out" && taskset -c "$cpu" "$here/scripts/wine-run.sh" "$out/windows/bench/velmora-bench.exe" bench-results-wine.csv)
+windows_bench="$out/windows/bench/velmora-bench.exe"
+(cd "$out" && taskset -c "$cpu" "$here/scripts/wine-run.sh" "$windows_bench" bench-results-wine.csv)

@@ -14,7 +14,9 @@ constexpr int32_t kBlockPixels = 16;
 
 // The work per byte hides too little of the memory's latency without a hint.
 constexpr int32_t kPrefetchBytes = 4096;
-inline void Prefetch(const int16_t* at) { _mm_prefetch(reinterpret_cast<const char*>(at) + kPrefetchBytes, _MM_HINT_T0); }
+inline void Prefetch(const int16_t* at) {
+    _mm_prefetch(reinterpret_cast<const char*>(at) + kPrefetchBytes, _MM_HINT_T0);
+}
 
 template <bool kFrameFollowsWhite>
 struct BlendBlock {
@@ -50,8 +52,9 @@ struct BlendBlock {
                 const __m256i f = LoadLanes(frame + 16 * k), s = LoadLanes(saved + 16 * k);
                 const __m256i byWhite = kFrameFollowsWhite ? f : s, byBlack = kFrameFollowsWhite ? s : f;
                 const InRangeWeights w = SplitInRangeWeight(weights[k]);
-                StoreLanes(frame + 16 * k, _mm256_add_epi16(ScaleLanesInRange(byWhite, w.whiteTimes16, w.whiteIsWhole),
-                                                            ScaleLanesInRange(byBlack, w.blackTimes16, w.blackIsWhole)));
+                StoreLanes(frame + 16 * k,
+                           _mm256_add_epi16(ScaleLanesInRange(byWhite, w.whiteTimes16, w.whiteIsWhole),
+                                            ScaleLanesInRange(byBlack, w.blackTimes16, w.blackIsWhole)));
             }
             return;
         }

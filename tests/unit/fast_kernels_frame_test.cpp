@@ -155,7 +155,8 @@ TEST_P(FastKernelsFrameTest, MaskPreviewGivesThePlainFrames) {
         ASSERT_EQ(std::memcmp(plain.data(), fast.data(), plain.size() * sizeof(PixelYc)), 0) << "trial " << trial;
         const std::vector<PixelYc> model = ModelMaskPreview(scene.frame, scene.width, scene.height, scene.stride,
                                                             ModelOf(scene.range, scene.mask));
-        ASSERT_EQ(std::memcmp(model.data(), fast.data(), plain.size() * sizeof(PixelYc)), 0) << "model, trial " << trial;
+        ASSERT_EQ(std::memcmp(model.data(), fast.data(), plain.size() * sizeof(PixelYc)), 0)
+            << "model, trial " << trial;
     }
 }
 

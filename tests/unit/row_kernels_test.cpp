@@ -66,8 +66,8 @@ struct RowInputs {
 
 RowInputs MakeInputs(RandomPixels& random, int32_t count, int32_t offset, MaskWeights weights) {
     // Frame, saved and mask each at their own phase.
-    RowInputs inputs{GuardedRow(count, offset), GuardedRow(count, (offset + 2) % 6), GuardedRow(count, (offset + 4) % 6),
-                     offset};
+    RowInputs inputs{GuardedRow(count, offset), GuardedRow(count, (offset + 2) % 6),
+                     GuardedRow(count, (offset + 4) % 6), offset};
     random.Fill(inputs.frame.All(), inputs.frame.Total());
     random.Fill(inputs.saved.All(), inputs.saved.Total());
     random.Fill(inputs.mask.All(), inputs.mask.Total());
