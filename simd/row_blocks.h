@@ -27,8 +27,7 @@ inline int32_t PixelsBeforeAlignment(const PixelYc* frame) {
 // One block over the first count (< kBlockPixels) pixels, through scratch copies.
 template <int32_t kBlockPixels, typename Block>
 inline void RunPartialBlock(PixelYc* frame, const PixelYc* saved, const PixelYc* mask, int32_t count, Block block) {
-    alignas(32) PixelYc frameTail[kBlockPixels] = {};
-    PixelYc savedTail[kBlockPixels] = {}, maskTail[kBlockPixels] = {};
+    PixelYc frameTail[kBlockPixels] = {}, savedTail[kBlockPixels] = {}, maskTail[kBlockPixels] = {};
     const size_t bytes = size_t(count) * sizeof(PixelYc);
     std::memcpy(frameTail, frame, bytes);
     if (saved) std::memcpy(savedTail, saved, bytes);
