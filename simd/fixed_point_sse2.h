@@ -50,6 +50,25 @@ inline void SpreadMaskY(const int16_t* mask, __m128i weights[3]) {
     weights[2] = _mm_or_si128(spread(y2), carry(y1));
 }
 
+// For weights known to lie in 0..4095 (4096 comes out 0): the product's sign
+// is the value's, and |value|·weight / 4096 is the high half of
+// |value|·(weight·16), a third of the work of the general product.
+inline __m128i ScaleLanesInRange(__m128i value, __m128i weightTimes16) {
+    const __m128i sign = _mm_srai_epi16(value, 15);
+    const __m128i magnitude = _mm_sub_epi16(_mm_xor_si128(value, sign), sign);
+    const __m128i scaled = _mm_mulhi_epu16(magnitude, weightTimes16);
+    return _mm_sub_epi16(_mm_xor_si128(scaled, sign), sign);
+}
+
+// Every weight of the block in 0..4096, read unsigned.
+inline bool AllLanesInRange(const __m128i weights[3]) {
+    const __m128i white = _mm_set1_epi16(4096);
+    const __m128i excess =
+        _mm_or_si128(_mm_subs_epu16(weights[0], white),
+                     _mm_or_si128(_mm_subs_epu16(weights[1], white), _mm_subs_epu16(weights[2], white)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(excess, _mm_setzero_si128())) == 0xFFFF;
+}
+
 inline bool AllLanesEqual(const __m128i weights[3], int16_t value) {
     const __m128i target = _mm_set1_epi16(value);
     const __m128i same = _mm_and_si128(_mm_cmpeq_epi16(weights[0], target),

@@ -20,6 +20,21 @@ struct BlendBlock {
             for (int k = 0; k < 3; ++k) StoreLanes(frame + 8 * k, LoadLanes(saved + 8 * k));
             return;
         }
+        if (AllLanesInRange(weights)) {
+            for (int k = 0; k < 3; ++k) {
+                const __m128i f = LoadLanes(frame + 8 * k), s = LoadLanes(saved + 8 * k);
+                const __m128i byWhite = kFrameFollowsWhite ? f : s, byBlack = kFrameFollowsWhite ? s : f;
+                const __m128i m = weights[k], white = _mm_slli_epi16(m, 4);
+                // Weights 4096 and 0 give 0 from both products; their lanes take the whole value.
+                const __m128i whole = _mm_add_epi16(
+                    _mm_and_si128(byWhite, _mm_cmpeq_epi16(m, _mm_set1_epi16(4096))),
+                    _mm_and_si128(byBlack, _mm_cmpeq_epi16(m, _mm_setzero_si128())));
+                const __m128i black = _mm_sub_epi16(_mm_setzero_si128(), white);
+                const __m128i mixed = _mm_add_epi16(ScaleLanesInRange(byWhite, white), ScaleLanesInRange(byBlack, black));
+                StoreLanes(frame + 8 * k, _mm_add_epi16(mixed, whole));
+            }
+            return;
+        }
         for (int k = 0; k < 3; ++k) {
             const __m128i f = LoadLanes(frame + 8 * k), s = LoadLanes(saved + 8 * k);
             const __m128i byWhite = kFrameFollowsWhite ? f : s, byBlack = kFrameFollowsWhite ? s : f;

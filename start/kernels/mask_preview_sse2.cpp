@@ -19,6 +19,16 @@ struct PreviewBlock {
             for (int k = 0; k < 3; ++k) StoreLanes(frame + 8 * k, _mm_setzero_si128());
             return;
         }
+        if (AllLanesInRange(weights)) {
+            for (int k = 0; k < 3; ++k) {
+                const __m128i v = LoadLanes(frame + 8 * k), m = weights[k];
+                // A factor of 4096 gives 0 from the product; its lanes keep the value.
+                const __m128i factor = kKeepWhite ? m : _mm_sub_epi16(_mm_set1_epi16(4096), m);
+                const __m128i whole = _mm_and_si128(v, _mm_cmpeq_epi16(factor, _mm_set1_epi16(4096)));
+                StoreLanes(frame + 8 * k, _mm_add_epi16(ScaleLanesInRange(v, _mm_slli_epi16(factor, 4)), whole));
+            }
+            return;
+        }
         for (int k = 0; k < 3; ++k) {
             const __m128i v = LoadLanes(frame + 8 * k);
             StoreLanes(frame + 8 * k, kKeepWhite ? ScaleLanes(v, weights[k]) : ScaleLanesByComplement(v, weights[k]));
