@@ -1,6 +1,7 @@
 #include "apply/range_apply.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "apply/kernels/blend_row.h"
 #include "apply/kernels/restore_row.h"
@@ -9,7 +10,7 @@ namespace {
 struct Rows {
     const RangeStateBlock& range;
     const ApplyFrame& frame;
-    RestoreRowFn restore;
+    RestoreKernels restore;
 
     PixelYc* FramePixel(int64_t row, int64_t column) const { return frame.pixels + row * frame.stride + column; }
     const PixelYc* SavedPixel(int64_t row, int64_t column) const {
@@ -22,19 +23,34 @@ struct Rows {
     void RestoreColumns(int64_t row, int64_t first, int64_t end) const {
         first = std::max<int64_t>(first, 0);
         end = std::min<int64_t>(end, ColumnLimit());
-        if (end > first) restore(FramePixel(row, first), SavedPixel(row, first), int32_t(end - first));
+        if (end > first) restore.row(FramePixel(row, first), SavedPixel(row, first), int32_t(end - first));
     }
-    void RestoreFullRows(int64_t first, int64_t end) const {
-        first = std::max<int64_t>(first, 0);
-        end = std::min<int64_t>(end, RowLimit());
-        for (int64_t r = first; r < end; ++r) RestoreColumns(r, 0, ColumnLimit());
+    // The rows first to end, columns first to end, clipped: one run where they
+    // are whole rows of equal strides, which lie back to back in both buffers.
+    void RestoreBlock(int64_t rowFirst, int64_t rowEnd, int64_t columnFirst, int64_t columnEnd) const {
+        rowFirst = std::max<int64_t>(rowFirst, 0);
+        rowEnd = std::min<int64_t>(rowEnd, RowLimit());
+        if (rowEnd <= rowFirst) return;
+        const int64_t columns = ColumnLimit(), count = (rowEnd - rowFirst) * columns;
+        const bool large = count * int64_t(sizeof(PixelYc)) > kStreamedRestoreBytes;
+        const RestoreRowFn copy = large ? restore.streamedRow : restore.row;
+        const bool wholeRows = columnFirst <= 0 && columnEnd >= columns;
+        if (wholeRows && columns == frame.stride && columns == range.maxWidth && count <= INT32_MAX) {
+            copy(FramePixel(rowFirst, 0), SavedPixel(rowFirst, 0), int32_t(count));
+            return;
+        }
+        columnFirst = std::max<int64_t>(columnFirst, 0);
+        columnEnd = std::min<int64_t>(columnEnd, columns);
+        if (columnEnd <= columnFirst) return;
+        for (int64_t r = rowFirst; r < rowEnd; ++r)
+            copy(FramePixel(r, columnFirst), SavedPixel(r, columnFirst), int32_t(columnEnd - columnFirst));
     }
+    void RestoreFullRows(int64_t first, int64_t end) const { RestoreBlock(first, end, 0, ColumnLimit()); }
 };
 
 void InsideRestore(const Rows& rows) {
     const RangeStateBlock& range = rows.range;
-    const int64_t end = std::min<int64_t>(rows.RowLimit(), range.bottom);
-    for (int64_t r = std::max<int32_t>(range.top, 0); r < end; ++r) rows.RestoreColumns(r, range.left, range.right);
+    rows.RestoreBlock(range.top, range.bottom, range.left, range.right);
 }
 
 void OutsideRestore(const Rows& rows) {
@@ -69,7 +85,23 @@ void Blend(const Rows& rows, BlendRowFn blendRow, bool restoreOutside) {
         rows.RestoreFullRows(top + maskHeight, rows.RowLimit());
     }
 }
+
+struct ApplyKernels {
+    RestoreKernels restore;
+    BlendKernels blend;
+};
+
+ApplyKernels KernelsOfLevel(KernelLevel level) {
+    return ApplyKernels{SelectRestoreKernels(level), SelectBlendKernels(level)};
+}
+
+ApplyKernels& ActiveKernels() {
+    static ApplyKernels kernels = KernelsOfLevel(ConfiguredKernelLevel());
+    return kernels;
+}
 }  // namespace
+
+void UseApplyKernels(KernelLevel level) { ActiveKernels() = KernelsOfLevel(level); }
 
 ApplyCase ChooseApplyCase(const RangeStateBlock& range) {
     if (range.mask) return range.keepInside ? ApplyCase::WhiteKeptBlend : ApplyCase::WhiteRestoredBlend;
@@ -77,10 +109,10 @@ ApplyCase ChooseApplyCase(const RangeStateBlock& range) {
 }
 
 void ApplyRange(const RangeStateBlock& range, const ApplyFrame& frame) {
-    static const RestoreRowFn restoreRow = SelectRestoreRow();
-    static const BlendKernels blend = SelectBlendKernels();
     if (!range.snapshot || range.maxWidth <= 0 || range.maxHeight <= 0) return;
-    const Rows rows{range, frame, restoreRow};
+    const ApplyKernels& kernels = ActiveKernels();
+    const BlendKernels& blend = kernels.blend;
+    const Rows rows{range, frame, kernels.restore};
     switch (ChooseApplyCase(range)) {
         case ApplyCase::InsideRestore: InsideRestore(rows); break;
         case ApplyCase::OutsideRestore: OutsideRestore(rows); break;

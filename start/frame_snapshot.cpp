@@ -65,6 +65,15 @@ void DrawRectangleOutline(const EditFrame& frame, const RangeStateBlock& range, 
         for (int32_t c = x; c < right && c < frame.width; ++c) invert(bottom, c);
 }
 
+namespace {
+MaskPreviewRowFn& ActivePreviewRow() {
+    static MaskPreviewRowFn previewRow = SelectMaskPreviewRow(ConfiguredKernelLevel());
+    return previewRow;
+}
+}  // namespace
+
+void UseMaskPreviewKernel(KernelLevel level) { ActivePreviewRow() = SelectMaskPreviewRow(level); }
+
 void DrawMaskPreview(const EditFrame& frame, const RangeStateBlock& range) {
     if (!range.mask) return;
     const int32_t maskWidth = range.right, maskHeight = range.bottom;
@@ -72,7 +81,7 @@ void DrawMaskPreview(const EditFrame& frame, const RangeStateBlock& range) {
     const int32_t columns = std::min<int64_t>(maskWidth, int64_t(frame.width) - range.left) > 0
                                 ? int32_t(std::min<int64_t>(maskWidth, int64_t(frame.width) - range.left))
                                 : 0;
-    static const MaskPreviewRowFn previewRow = SelectMaskPreviewRow();
+    const MaskPreviewRowFn previewRow = ActivePreviewRow();
     const bool keepWhite = range.keepInside != 0;
     for (int32_t j = 0; j < maskHeight && int64_t(range.top) + j < frame.height; ++j) {
         if (columns == 0) break;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "host/host_services.h"
+#include "simd/kernel_level.h"
 #include "start/range_state.h"
 
 struct StartSettings {
@@ -31,6 +32,9 @@ void PublishRange(RangeStateBlock& range, const StartSettings& settings, const E
 void TakeSnapshot(const EditFrame& frame);
 void DrawRectangleOutline(const EditFrame& frame, const RangeStateBlock& range, const ColourConversions& convert);
 void DrawMaskPreview(const EditFrame& frame, const RangeStateBlock& range);
+// Replaces the preview's row kernel chosen at first use (the configured level),
+// for tests and benchmarks that compare the plain and fast paths.
+void UseMaskPreviewKernel(KernelLevel level);
 
 // The whole of ProcessFrame.
 void ProcessStartFrame(const StartSettings& settings, const EditFrame& frame, const ColourConversions& convert);

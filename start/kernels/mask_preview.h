@@ -5,10 +5,14 @@
 #include <cstdint>
 
 #include "host/filter_table.h"
+#include "simd/kernel_level.h"
 
 using MaskPreviewRowFn = void (*)(PixelYc* frame, const PixelYc* mask, int32_t count, bool keepWhite);
 
 void MaskPreviewRowPlain(PixelYc* frame, const PixelYc* mask, int32_t count, bool keepWhite);
+// The same results, bit for bit, on 8 (SSE2) or 16 (AVX2) pixels at a time.
+void MaskPreviewRowSse2(PixelYc* frame, const PixelYc* mask, int32_t count, bool keepWhite);
+void MaskPreviewRowAvx2(PixelYc* frame, const PixelYc* mask, int32_t count, bool keepWhite);
 
-// The fastest row kernel this CPU runs, chosen once; the plain one when forced.
-MaskPreviewRowFn SelectMaskPreviewRow();
+// The kernel of the given level, or of the highest below it that this CPU runs.
+MaskPreviewRowFn SelectMaskPreviewRow(KernelLevel level);

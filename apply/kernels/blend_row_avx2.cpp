@@ -1,0 +1,89 @@
+// The two blends on 16 pixels at a time; built with -mavx2 and run only where
+// the CPU and the OS support it. No inline function of the C++ library is used
+// here: a copy compiled for AVX2 could be picked by the linker for other files.
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "apply/kernels/blend_row.h"
+#include "simd/fixed_point_avx2.h"
+#include "simd/row_blocks.h"
+
+namespace {
+constexpr int32_t kBlockPixels = 16;
+
+// The work per byte hides too little of the memory's latency without a hint.
+constexpr int32_t kPrefetchBytes = 4096;
+inline void Prefetch(const int16_t* at) {
+    _mm_prefetch(reinterpret_cast<const char*>(at) + kPrefetchBytes, _MM_HINT_T0);
+}
+
+template <bool kFrameFollowsWhite>
+struct BlendBlock {
+    static constexpr int16_t kFrameKept = kFrameFollowsWhite ? 4096 : 0;
+    static constexpr int16_t kSavedBack = kFrameFollowsWhite ? 0 : 4096;
+
+    // Black and white masks come in runs: after a uniform block the next is
+    // tested on the mask as it lies, after a mixed one on the spread weights
+    // that the arithmetic needs anyway.
+    bool lastWasMixed = false;
+
+    [[gnu::always_inline]] void operator()(int16_t* frame, const int16_t* saved, const int16_t* mask) {
+        Prefetch(mask);
+        if (!lastWasMixed) {
+            if (AllMaskYEqual(mask, kFrameKept)) return;
+            Prefetch(saved);
+            if (AllMaskYEqual(mask, kSavedBack)) return CopySaved(frame, saved);
+        } else {
+            Prefetch(saved);
+        }
+        Prefetch(frame);
+        __m256i weights[3];
+        SpreadMaskY(mask, weights);
+        const WeightSpan span = SpanOf(weights);
+        if (lastWasMixed && (span.allBlack || span.allWhite)) {
+            lastWasMixed = false;
+            if (span.allWhite == kFrameFollowsWhite) return;
+            return CopySaved(frame, saved);
+        }
+        lastWasMixed = true;
+        if (span.inRange) {
+            for (int k = 0; k < 3; ++k) {
+                const __m256i f = LoadLanes(frame + 16 * k), s = LoadLanes(saved + 16 * k);
+                const __m256i byWhite = kFrameFollowsWhite ? f : s, byBlack = kFrameFollowsWhite ? s : f;
+                const InRangeWeights w = SplitInRangeWeight(weights[k]);
+                StoreLanes(frame + 16 * k,
+                           _mm256_add_epi16(ScaleLanesInRange(byWhite, w.whiteTimes16, w.whiteIsWhole),
+                                            ScaleLanesInRange(byBlack, w.blackTimes16, w.blackIsWhole)));
+            }
+            return;
+        }
+        for (int k = 0; k < 3; ++k) {
+            const __m256i f = LoadLanes(frame + 16 * k), s = LoadLanes(saved + 16 * k);
+            const __m256i byWhite = kFrameFollowsWhite ? f : s, byBlack = kFrameFollowsWhite ? s : f;
+            StoreLanes(frame + 16 * k,
+                       _mm256_add_epi16(ScaleLanes(byWhite, weights[k]), ScaleLanesByComplement(byBlack, weights[k])));
+        }
+    }
+
+    // The frame's old values are not needed: written past the cache, no line is read for them.
+    [[gnu::always_inline]] static void CopySaved(int16_t* frame, const int16_t* saved) {
+        if (reinterpret_cast<uintptr_t>(frame) % 32 == 0) {
+            for (int k = 0; k < 3; ++k)
+                _mm256_stream_si256(reinterpret_cast<__m256i*>(frame + 16 * k), LoadLanes(saved + 16 * k));
+        } else {
+            for (int k = 0; k < 3; ++k) StoreLanes(frame + 16 * k, LoadLanes(saved + 16 * k));
+        }
+    }
+};
+}  // namespace
+
+void BlendWhiteKeptRowAvx2(PixelYc* frame, const PixelYc* saved, const PixelYc* mask, int32_t count) {
+    RunRowInBlocks<kBlockPixels, 32>(frame, saved, mask, count, BlendBlock<true>{});
+    _mm_sfence();  // the streamed stores are seen before anything after the row
+}
+
+void BlendWhiteRestoredRowAvx2(PixelYc* frame, const PixelYc* saved, const PixelYc* mask, int32_t count) {
+    RunRowInBlocks<kBlockPixels, 32>(frame, saved, mask, count, BlendBlock<false>{});
+    _mm_sfence();
+}

@@ -1,0 +1,182 @@
+#include "bench/bench_scenes.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+#include "apply/range_apply.h"
+#include "host/host_services.h"
+#include "simd/kernel_level.h"
+#include "start/frame_snapshot.h"
+#include "testhost/colour_conversion.h"
+
+const char* const kMemcpyKernel = "memcpy";
+
+std::vector<SceneSize> BenchSceneSizes() {
+    std::vector<SceneSize> sizes;
+    for (auto [w, h] : {std::pair{1280, 720}, std::pair{1920, 1080}, std::pair{3840, 2160}})
+        for (int32_t extra : {0, 64}) sizes.push_back(SceneSize{w, h, w + extra});
+    return sizes;
+}
+
+namespace {
+// Pixels from a page boundary, as the host's and the start filter's buffers are.
+class PagePixels {
+public:
+    void resize(size_t count) {
+        storage_.assign(count * sizeof(PixelYc) + 4096, 0);
+        const uintptr_t start = reinterpret_cast<uintptr_t>(storage_.data());
+        first_ = reinterpret_cast<PixelYc*>(storage_.data() + (4096 - start % 4096) % 4096);
+        count_ = count;
+    }
+    PixelYc* data() { return first_; }
+    const PixelYc* data() const { return first_; }
+    size_t size() const { return count_; }
+    PixelYc& operator[](size_t i) { return first_[i]; }
+
+private:
+    std::vector<unsigned char> storage_;
+    PixelYc* first_ = nullptr;
+    size_t count_ = 0;
+};
+
+struct Scene {
+    SceneSize size;
+    PagePixels frame, snapshot, copy, smoothMask, blackWhiteMask;
+};
+std::unique_ptr<Scene> current;
+
+// Greys from 0 to 4096 across the frame, never a whole block of pure black or white.
+PixelYc SmoothWeight(int32_t x, int32_t y, const SceneSize& s) {
+    return PixelYc{int16_t(1 + int64_t(4094) * (x + y) / (s.width + s.height)), 0, 0};
+}
+// A white ellipse on black with a grey rim: a typical drawn mask.
+PixelYc BlackWhiteWeight(int32_t x, int32_t y, const SceneSize& s) {
+    const double dx = (x - s.width / 2.0) / (s.width * 0.4), dy = (y - s.height / 2.0) / (s.height * 0.4);
+    const double d = dx * dx + dy * dy;
+    return PixelYc{int16_t(d < 0.99 ? 4096 : d < 1.01 ? 2048 : 0), 0, 0};
+}
+
+RangeStateBlock FullFrameRange(const Scene& scene, bool keepInside, const PagePixels* mask) {
+    RangeStateBlock range{};
+    range.keepInside = keepInside;
+    range.maxWidth = scene.size.stride;
+    range.maxHeight = scene.size.height;
+    range.snapshot = const_cast<PixelYc*>(scene.snapshot.data());
+    if (mask) {
+        range.right = scene.size.width;
+        range.bottom = scene.size.height;
+        range.mask = const_cast<PixelYc*>(mask->data());
+    } else if (!keepInside) {
+        range.right = scene.size.width;
+        range.bottom = scene.size.height;
+    }
+    // keepInside without a mask: the empty rectangle at 0, 0, so everything is outside it.
+    return range;
+}
+
+ApplyFrame FrameOf(Scene& scene) {
+    return ApplyFrame{scene.frame.data(), scene.size.width, scene.size.height, scene.size.stride};
+}
+EditFrame EditOf(Scene& scene) {
+    return EditFrame{scene.frame.data(), scene.size.width, scene.size.height, scene.size.stride, scene.size.height};
+}
+
+int32_t HOST_CALL ToYc(PixelYc* destination, const PixelRgb* source, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) destination[i] = RgbToYc(source[i]);
+    return 1;
+}
+int32_t HOST_CALL ToRgb(PixelRgb* destination, const PixelYc* source, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) destination[i] = YcToRgb(source[i]);
+    return 1;
+}
+
+void Apply(bool keepInside, const PagePixels* mask, KernelLevel level) {
+    UseApplyKernels(level);
+    ApplyRange(FullFrameRange(*current, keepInside, mask), FrameOf(*current));
+}
+void Preview(const PagePixels& mask, KernelLevel level) {
+    UseMaskPreviewKernel(level);
+    RangeStateBlock range = FullFrameRange(*current, true, &mask);
+    DrawMaskPreview(EditOf(*current), range);
+}
+KernelLevel Fast() { return SupportedKernelLevel(); }
+}  // namespace
+
+void PrintKernelLevels() {
+    auto name = [](KernelLevel level) {
+        return level == KernelLevel::Avx2 ? "AVX2" : level == KernelLevel::Sse2 ? "SSE2" : "plain";
+    };
+    std::printf("fast kernels: %s; the plug-ins choose: %s (VELMORA_PLAIN_KERNELS=1 forces plain)\n",
+                name(SupportedKernelLevel()), name(ConfiguredKernelLevel()));
+}
+
+void UseScene(const SceneSize& size) {
+    if (current && std::memcmp(&current->size, &size, sizeof size) == 0) return;
+    current.reset();
+    auto scene = std::make_unique<Scene>();
+    scene->size = size;
+    const size_t pixels = size_t(size.stride) * size.height;
+    scene->frame.resize(pixels);
+    scene->snapshot.resize(pixels);
+    scene->copy.resize(pixels);
+    for (size_t i = 0; i < pixels; ++i) {
+        scene->frame[i] = PixelYc{int16_t(i * 37 % 4097), int16_t(i * 11 % 2001 - 1000), int16_t(i % 1601 - 800)};
+        scene->snapshot[i] = PixelYc{int16_t(i * 13 % 4097), int16_t(i * 7 % 2001 - 1000), int16_t(i % 999 - 500)};
+    }
+    const size_t maskPixels = size_t(size.width) * size.height;
+    scene->smoothMask.resize(maskPixels);
+    scene->blackWhiteMask.resize(maskPixels);
+    for (int32_t y = 0; y < size.height; ++y)
+        for (int32_t x = 0; x < size.width; ++x) {
+            scene->smoothMask[size_t(y) * size.width + x] = SmoothWeight(x, y, size);
+            scene->blackWhiteMask[size_t(y) * size.width + x] = BlackWhiteWeight(x, y, size);
+        }
+    current = std::move(scene);
+}
+
+const std::vector<BenchKernel>& BenchKernels() {
+    static const std::vector<BenchKernel> kernels = {
+        {kMemcpyKernel,
+         [] { std::memcpy(current->copy.data(), current->frame.data(), current->frame.size() * sizeof(PixelYc)); }},
+        {"snapshot", [] { TakeSnapshot(EditOf(*current)); }},
+        {"inside_restore", [] { Apply(false, nullptr, Fast()); }},
+        {"outside_restore", [] { Apply(true, nullptr, Fast()); }},
+        {"white_kept_blend_smooth", [] { Apply(true, &current->smoothMask, Fast()); }},
+        {"white_kept_blend_black_white", [] { Apply(true, &current->blackWhiteMask, Fast()); }},
+        {"white_restored_blend_smooth", [] { Apply(false, &current->smoothMask, Fast()); }},
+        {"white_restored_blend_black_white", [] { Apply(false, &current->blackWhiteMask, Fast()); }},
+        {"mask_preview_smooth", [] { Preview(current->smoothMask, Fast()); }},
+        {"mask_preview_black_white", [] { Preview(current->blackWhiteMask, Fast()); }},
+        {"outline_preview",
+         [] {
+             RangeStateBlock range = FullFrameRange(*current, false, nullptr);
+             DrawRectangleOutline(EditOf(*current), range, ColourConversions{ToRgb, ToYc});
+         }},
+        // The plain kernels, for the speed-up.
+        {"plain_outside_restore", [] { Apply(true, nullptr, KernelLevel::Plain); }},
+        {"plain_white_kept_blend_smooth", [] { Apply(true, &current->smoothMask, KernelLevel::Plain); }},
+        {"plain_mask_preview_smooth", [] { Preview(current->smoothMask, KernelLevel::Plain); }},
+        {"sse2_white_kept_blend_smooth", [] { Apply(true, &current->smoothMask, KernelLevel::Sse2); }},
+        {"sse2_mask_preview_smooth", [] { Preview(current->smoothMask, KernelLevel::Sse2); }},
+    };
+    return kernels;
+}
+
+bool WriteBenchReport(const std::vector<BenchResult>& results, const std::string& csvPath) {
+    std::FILE* csv = std::fopen(csvPath.c_str(), "w");
+    if (!csv) return false;
+    std::fprintf(csv, "kernel,width,height,stride,ns_per_pixel,ratio_to_memcpy\n");
+    std::printf("%-34s %6s %6s %6s %12s %9s\n", "kernel", "width", "height", "stride", "ns/pixel", "x memcpy");
+    for (const BenchResult& r : results) {
+        const double pixels = double(r.size.width) * r.size.height;
+        const double ratio = r.pairedMemcpyNanoseconds > 0 ? r.medianNanoseconds / r.pairedMemcpyNanoseconds : 0;
+        std::fprintf(csv, "%s,%d,%d,%d,%.4f,%.3f\n", r.kernel.c_str(), int(r.size.width), int(r.size.height),
+                     int(r.size.stride), r.medianNanoseconds / pixels, ratio);
+        std::printf("%-34s %6d %6d %6d %12.4f %9.3f\n", r.kernel.c_str(), int(r.size.width), int(r.size.height),
+                    int(r.size.stride), r.medianNanoseconds / pixels, ratio);
+    }
+    std::fclose(csv);
+    return true;
+}

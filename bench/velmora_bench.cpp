@@ -1,0 +1,88 @@
+// The per-frame kernels under Google Benchmark (Linux i386): medians of
+// repetitions, reported as ns per pixel and as a ratio to memcpy of the frame,
+// which each benchmark times after every frame of its kernel.
+//   velmora_bench [--csv=path] [benchmark options]
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/bench_scenes.h"
+
+namespace {
+using Clock = std::chrono::steady_clock;
+double Nanoseconds(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::nano>(to - from).count();
+}
+
+std::map<std::string, BenchResult> registered;  // by benchmark name
+
+class MedianCollector : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
+            const auto found = registered.find(run.run_name.function_name);
+            if (found == registered.end()) continue;
+            BenchResult result = found->second;
+            result.medianNanoseconds = run.GetAdjustedRealTime();  // the unit is ns
+            const auto paired = run.counters.find("memcpy_ns");
+            result.pairedMemcpyNanoseconds = paired != run.counters.end() ? double(paired->second) : 0;
+            results.push_back(result);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::vector<BenchResult> results;
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string csvPath = "bench-results.csv";
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--csv=", 6) == 0)
+            csvPath = argv[i] + 6;
+        else
+            rest.push_back(argv[i]);
+    }
+    int restCount = int(rest.size());
+    benchmark::Initialize(&restCount, rest.data());
+    PrintKernelLevels();
+
+    for (const SceneSize& size : BenchSceneSizes())
+        for (const BenchKernel& kernel : BenchKernels()) {
+            const std::string name = kernel.name + "/" + std::to_string(size.width) + "x" +
+                                     std::to_string(size.height) + "/stride:" + std::to_string(size.stride);
+            auto run = kernel.runOneFrame;
+            auto copy = BenchKernels().front().runOneFrame;
+            registered[name] = BenchResult{kernel.name, size, 0, 0};
+            benchmark::RegisterBenchmark(name.c_str(),
+                                         [size, run, copy](benchmark::State& state) {
+                                             UseScene(size);
+                                             double memcpyNanoseconds = 0;
+                                             for (auto _ : state) {
+                                                 const auto start = Clock::now();
+                                                 run();
+                                                 const auto between = Clock::now();
+                                                 copy();
+                                                 memcpyNanoseconds += Nanoseconds(between, Clock::now());
+                                                 state.SetIterationTime(Nanoseconds(start, between) * 1e-9);
+                                             }
+                                             state.counters["memcpy_ns"] = benchmark::Counter(
+                                                 memcpyNanoseconds, benchmark::Counter::kAvgIterations);
+                                         })
+                ->Repetitions(7)
+                ->ReportAggregatesOnly(true)
+                ->MinTime(0.1)
+                ->UseManualTime()
+                ->Unit(benchmark::kNanosecond);
+        }
+    MedianCollector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    benchmark::Shutdown();
+    std::printf("\n");
+    return WriteBenchReport(collector.results, csvPath) ? 0 : 1;
+}

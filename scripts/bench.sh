@@ -1,0 +1,24 @@
+#!/bin/bash
+# Builds the benchmarks without sanitizers at -O2 and runs them on one core:
+# Linux i386 (Google Benchmark) and the Windows build under wine. Results in
+# build/bench/bench-results-i386.csv and build/bench/bench-results-wine.csv.
+#   VELMORA_BENCH_CPU=<core> to choose the core (default 3).
+set -e
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+out="$here/build/bench"
+cpu="${VELMORA_BENCH_CPU:-3}"
+release=(-G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" -DVELMORA_BENCH=ON
+         -DVELMORA_TESTS=OFF -DVELMORA_SANITIZE=OFF)
+mkdir -p "$out"
+
+cmake -S "$here" -B "$out/linux" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/linux-i386.cmake" "${release[@]}" \
+  >/dev/null
+ninja -C "$out/linux" velmora_bench
+cmake -S "$here" -B "$out/windows" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-i686.cmake" "${release[@]}" >/dev/null
+ninja -C "$out/windows" velmora-bench
+
+echo "== Linux i386, core $cpu"
+(cd "$out" && taskset -c "$cpu" "$out/linux/bench/velmora_bench" --csv=bench-results-i386.csv "$@")
+echo "== Windows i686 under wine, core $cpu"
+windows_bench="$out/windows/bench/velmora-bench.exe"
+(cd "$out" && taskset -c "$cpu" "$here/scripts/wine-run.sh" "$windows_bench" bench-results-wine.csv)
