@@ -8,8 +8,12 @@
 #include "apply/range_apply.h"
 #include "host/host_services.h"
 #include "simd/kernel_level.h"
+#include "start/bitmap_file.h"
 #include "start/frame_snapshot.h"
+#include "start/mask_decoder.h"
+#include "start/mask_scaler.h"
 #include "testhost/colour_conversion.h"
+#include "tests/support/bmp_fixture.h"
 
 const char* const kMemcpyKernel = "memcpy";
 
@@ -41,10 +45,39 @@ private:
     size_t count_ = 0;
 };
 
+// A BMP file of the scene's size, loaded as the start filter holds a slot's file.
+struct HeldPicture {
+    BitmapFile file;
+    BitmapLayout layout;
+};
+
 struct Scene {
     SceneSize size;
     PagePixels frame, snapshot, copy, smoothMask, blackWhiteMask;
+    HeldPicture picture24, picture8;
+    std::vector<PixelYc> decoded, builtMask;
 };
+
+constexpr int32_t kBuiltMaskWidth = 1024, kBuiltMaskHeight = 720;
+
+bool HoldPicture(const SceneSize& size, uint16_t bitCount, HeldPicture* held) {
+    BmpPicture picture;
+    picture.bitCount = bitCount;
+    picture.width = size.width;
+    for (int32_t y = 0; y < size.height; ++y) {
+        std::vector<uint32_t> row(size_t(size.width));
+        for (int32_t x = 0; x < size.width; ++x)
+            row[size_t(x)] = bitCount == 8 ? uint32_t((x + y) % 256) : uint32_t((x * 7) % 256 * 0x10101 ^ y);
+        picture.rows.push_back(std::move(row));
+    }
+    if (bitCount == 8)
+        for (uint32_t i = 0; i < 256; ++i) picture.palette.push_back(i * 0x10101);
+    const std::string path = "velmora-bench-" + std::to_string(bitCount) + ".bmp";
+    const bool loaded = WriteBytes(path, MakeBmp(picture)) && held->file.Load(path.c_str()) == 1 &&
+                        ReadBitmapLayout(held->file, &held->layout);
+    std::remove(path.c_str());
+    return loaded;
+}
 std::unique_ptr<Scene> current;
 
 // Greys from 0 to 4096 across the frame, never a whole block of pure black or white.
@@ -92,6 +125,14 @@ int32_t HOST_CALL ToRgb(PixelRgb* destination, const PixelYc* source, int32_t co
     return 1;
 }
 
+// Decode and scale, as UpdateSettings builds a 1024 x 720 mask from the held file.
+void BuildMask(HeldPicture& held) {
+    Scene& scene = *current;
+    DecodeBitmap(held.file, held.layout, scene.decoded.data(), ToYc);
+    ScaleNearest(scene.decoded.data(), held.layout.width, held.layout.rows, scene.builtMask.data(), kBuiltMaskWidth,
+                 kBuiltMaskHeight);
+}
+
 void Apply(bool keepInside, const PagePixels* mask, KernelLevel level) {
     UseApplyKernels(level);
     ApplyRange(FullFrameRange(*current, keepInside, mask), FrameOf(*current));
@@ -133,8 +174,14 @@ void UseScene(const SceneSize& size) {
             scene->smoothMask[size_t(y) * size.width + x] = SmoothWeight(x, y, size);
             scene->blackWhiteMask[size_t(y) * size.width + x] = BlackWhiteWeight(x, y, size);
         }
+    scene->decoded.resize(maskPixels);
+    scene->builtMask.resize(size_t(kBuiltMaskWidth) * kBuiltMaskHeight);
+    if (!HoldPicture(size, 24, &scene->picture24) || !HoldPicture(size, 8, &scene->picture8))
+        std::fprintf(stderr, "could not make the benchmark's BMP files\n");
     current = std::move(scene);
 }
+
+void ReleaseScene() { current.reset(); }
 
 const std::vector<BenchKernel>& BenchKernels() {
     static const std::vector<BenchKernel> kernels = {
@@ -154,6 +201,9 @@ const std::vector<BenchKernel>& BenchKernels() {
              RangeStateBlock range = FullFrameRange(*current, false, nullptr);
              DrawRectangleOutline(EditOf(*current), range, ColourConversions{ToRgb, ToYc});
          }},
+        // A 1024 x 720 mask from a BMP of the frame's size (the ratio is to memcpy of the frame).
+        {"mask_build_24bit_to_1024x720", [] { BuildMask(current->picture24); }},
+        {"mask_build_8bit_to_1024x720", [] { BuildMask(current->picture8); }},
         // The plain kernels, for the speed-up.
         {"plain_outside_restore", [] { Apply(true, nullptr, KernelLevel::Plain); }},
         {"plain_white_kept_blend_smooth", [] { Apply(true, &current->smoothMask, KernelLevel::Plain); }},

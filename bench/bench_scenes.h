@@ -28,6 +28,8 @@ void PrintKernelLevels();
 
 // Makes size the current scene, freeing the previous one.
 void UseScene(const SceneSize& size);
+// Frees the current scene; before exit, while the platform's memory is still there to give back to.
+void ReleaseScene();
 
 struct BenchResult {
     std::string kernel;

@@ -84,5 +84,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();
     std::printf("\n");
+    ReleaseScene();
     return WriteBenchReport(collector.results, csvPath) ? 0 : 1;
 }

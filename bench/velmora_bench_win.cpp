@@ -56,5 +56,6 @@ int main(int argc, char** argv) {
         for (const BenchKernel& kernel : BenchKernels())
             results.push_back(Measure(kernel, BenchKernels().front().runOneFrame, size));
     }
+    ReleaseScene();
     return WriteBenchReport(results, csvPath) ? 0 : 1;
 }

@@ -37,6 +37,30 @@ const uint8_t* FileRow(const BitmapFile& file, const BitmapLayout& layout, int32
     return file.pixelBits + size_t(fileRow) * size_t(layout.rowStride);
 }
 
+// Colour-table entries converted once, at their first use: a conversion depends on
+// the colour alone, so the picture is the one a call per pixel gives, at a fraction
+// of the calls. Only entries that pixels name are read.
+class ColourTable {
+public:
+    ColourTable(const uint8_t* entries, ConvertRgbToYcFn convert) : entries_(entries), convert_(convert) {}
+
+    const PixelYc& Colour(uint32_t index) {
+        if (!converted_[index]) {
+            const uint8_t* entry = entries_ + size_t(index) * kColourEntrySize;
+            const PixelRgb colour{entry[0], entry[1], entry[2]};
+            convert_(&colours_[index], &colour, 1);
+            converted_[index] = true;
+        }
+        return colours_[index];
+    }
+
+private:
+    const uint8_t* entries_;
+    ConvertRgbToYcFn convert_;
+    PixelYc colours_[256] = {};  // an index has at most 8 bits
+    bool converted_[256] = {};
+};
+
 uint32_t HighestColourIndex(const BitmapFile& file, const BitmapLayout& layout) {
     if (!ReadsPixelBytes(layout.bitCount)) return 0;
     uint32_t highest = 0;
@@ -94,7 +118,7 @@ bool ReadBitmapLayout(const BitmapFile& file, BitmapLayout* layout) {
 }
 
 void DecodeBitmap(const BitmapFile& file, const BitmapLayout& layout, PixelYc* image, ConvertRgbToYcFn convert) {
-    const uint8_t* colourTable = file.bitmapInfo + kBitmapInfoHeaderSize;
+    ColourTable palette(file.bitmapInfo + kBitmapInfoHeaderSize, convert);
     for (int32_t i = 0; i < layout.rows; ++i) {
         // Bottom row first unless the header says otherwise: row 0 of the image is the picture's top.
         const int32_t imageRow = layout.topRowFirst ? i : layout.rows - 1 - i;
@@ -107,9 +131,7 @@ void DecodeBitmap(const BitmapFile& file, const BitmapLayout& layout, PixelYc* i
         const uint8_t* row = ReadsPixelBytes(layout.bitCount) ? FileRow(file, layout, i) : nullptr;
         for (int32_t j = 0; j < layout.width; ++j) {
             const uint32_t k = row ? ColourIndex(row, layout.bitCount, j) : 0;
-            const uint8_t* entry = colourTable + size_t(k) * kColourEntrySize;
-            const PixelRgb colour{entry[0], entry[1], entry[2]};
-            convert(out + j, &colour, 1);
+            out[j] = palette.Colour(k);
         }
     }
 }

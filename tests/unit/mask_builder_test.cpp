@@ -82,7 +82,7 @@ TEST_F(MaskBuilderTest, BuildsTheScaledMaskTopRowFirstAndRenamesTheCheckBoxes) {
     EXPECT_EQ(MaskWeights(), (std::vector<int16_t>{4096, 4096, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(RangeState.mask[1].cb, RgbToYc(PixelRgb{255, 255, 255}).cb);
     EXPECT_EQ(native_system::LiveBlocks(kNativeTemporaryMemory), 1u);  // the held file; the image is freed
-    EXPECT_EQ(gConversions, 4);                                        // one call per pixel at a colour-table depth
+    EXPECT_EQ(gConversions, 2);                                        // one call per colour the pixels use
 
     // A change of size alone rebuilds the same picture from the held bytes.
     BitmapFile* held = HeldBitmap;
@@ -158,7 +158,7 @@ TEST_F(MaskBuilderTest, SlotsThatShareAPathKeepTheHeldFile) {
     EXPECT_EQ(gConversions, 0);
     EXPECT_EQ(CheckName(2), "b.bmp");
     host->SetTrack(start, 2, 4);  // unless the size changed
-    EXPECT_EQ(gConversions, 4);
+    EXPECT_EQ(gConversions, 2);
 
     // A path that differs only in case is another file.
     const std::string upper = WriteBmp("CHECKER.bmp", Picture(1, 2, {{0, 1}, {0, 0}}, {kBlack, kWhite}));
