@@ -116,14 +116,8 @@ EditFrame EditOf(Scene& scene) {
     return EditFrame{scene.frame.data(), scene.size.width, scene.size.height, scene.size.stride, scene.size.height};
 }
 
-int32_t HOST_CALL ToYc(PixelYc* destination, const PixelRgb* source, int32_t count) {
-    for (int32_t i = 0; i < count; ++i) destination[i] = RgbToYc(source[i]);
-    return 1;
-}
-int32_t HOST_CALL ToRgb(PixelRgb* destination, const PixelYc* source, int32_t count) {
-    for (int32_t i = 0; i < count; ++i) destination[i] = YcToRgb(source[i]);
-    return 1;
-}
+constexpr ConvertRgbToYcFn ToYc = ConvertRgbArrayToYc;
+constexpr ConvertYcToRgbFn ToRgb = ConvertYcArrayToRgb;
 
 // Decode and scale, as UpdateSettings builds a 1024 x 720 mask from the held file.
 void BuildMask(HeldPicture& held) {

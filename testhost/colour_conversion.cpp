@@ -26,3 +26,13 @@ PixelRgb YcToRgb(PixelYc yc) {
     const int64_t b = DivideRounded((1000000 * y + 1772000 * cb) * 255, 4096 * 1000000LL);
     return PixelRgb{ToByte(b), ToByte(g), ToByte(r)};
 }
+
+int32_t HOST_CALL ConvertRgbArrayToYc(PixelYc* destination, const PixelRgb* source, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) destination[i] = RgbToYc(source[i]);
+    return 1;
+}
+
+int32_t HOST_CALL ConvertYcArrayToRgb(PixelRgb* destination, const PixelYc* source, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) destination[i] = YcToRgb(source[i]);
+    return 1;
+}

@@ -6,3 +6,7 @@
 
 PixelYc RgbToYc(PixelRgb rgb);
 PixelRgb YcToRgb(PixelYc yc);
+
+// The same over arrays, in the shape of the host's conversion operations.
+int32_t HOST_CALL ConvertRgbArrayToYc(PixelYc* destination, const PixelRgb* source, int32_t count);
+int32_t HOST_CALL ConvertYcArrayToRgb(PixelRgb* destination, const PixelYc* source, int32_t count);

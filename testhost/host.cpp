@@ -23,16 +23,6 @@ int32_t HOST_CALL IsFilterActive(FilterTable* record) {
     return filter && filter->active ? 1 : 0;
 }
 
-int32_t HOST_CALL ConvertRgbToYc(PixelYc* destination, const PixelRgb* source, int32_t count) {
-    for (int32_t i = 0; i < count; ++i) destination[i] = RgbToYc(source[i]);
-    return 1;
-}
-
-int32_t HOST_CALL ConvertYcToRgb(PixelRgb* destination, const PixelYc* source, int32_t count) {
-    for (int32_t i = 0; i < count; ++i) destination[i] = YcToRgb(source[i]);
-    return 1;
-}
-
 int32_t HOST_CALL LoadIniString(FilterTable* record, const char* key, char* buffer, const char* defaultText) {
     HostedFilter* filter = FilterOf(record);
     std::string value;
@@ -82,8 +72,8 @@ HostFrame::HostFrame(int32_t width, int32_t height, int32_t maxWidth, int32_t ma
 Host::Host(std::string settingsFolder) : settingsFolder_(std::move(settingsFolder)) {
     services_.redrawSettingsWindow = RedrawSettingsWindow;
     services_.isFilterActive = IsFilterActive;
-    services_.convertRgbToYc = ConvertRgbToYc;
-    services_.convertYcToRgb = ConvertYcToRgb;
+    services_.convertRgbToYc = ConvertRgbArrayToYc;
+    services_.convertYcToRgb = ConvertYcArrayToRgb;
     services_.loadIniString = LoadIniString;
     services_.saveIniString = SaveIniString;
     services_.getFilterByIndex = GetFilterByIndex;

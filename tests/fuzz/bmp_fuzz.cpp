@@ -38,14 +38,8 @@ constexpr size_t kLargestMaskLengthStep = 8;
 
 constexpr int32_t kFrameWidth = 40, kFrameHeight = 30, kFrameStride = 41;
 
-int32_t HOST_CALL ToYc(PixelYc* destination, const PixelRgb* source, int32_t count) {
-    for (int32_t i = 0; i < count; ++i) destination[i] = RgbToYc(source[i]);
-    return 1;
-}
-int32_t HOST_CALL ToRgb(PixelRgb* destination, const PixelYc* source, int32_t count) {
-    for (int32_t i = 0; i < count; ++i) destination[i] = YcToRgb(source[i]);
-    return 1;
-}
+constexpr ConvertRgbToYcFn ToYc = ConvertRgbArrayToYc;
+constexpr ConvertYcToRgbFn ToRgb = ConvertYcArrayToRgb;
 
 void Require(bool condition, const char* what) {
     if (condition) return;
