@@ -13,6 +13,7 @@ long long gRefuseFrom[2] = {-1, -1};
 std::map<void*, size_t> gBlocks[2];
 size_t gLiveBytes[2];
 size_t gPeakBytes[2];
+size_t gAllocations[2];
 std::deque<FileDialogAnswer> gAnswers;
 std::set<NativeWindow*> gLiveWindows;  // like the system, messages to a destroyed window go nowhere
 
@@ -27,6 +28,7 @@ void AllowAllMemory() { gRefuseFrom[0] = gRefuseFrom[1] = -1; }
 size_t LiveBlocks(int kind) { return gBlocks[kind].size(); }
 size_t LiveBytes(int kind) { return gLiveBytes[kind]; }
 size_t PeakBytes(int kind) { return gPeakBytes[kind]; }
+size_t AllocationCount(int kind) { return gAllocations[kind]; }
 void ResetPeakBytes(int kind) { gPeakBytes[kind] = gLiveBytes[kind]; }
 
 std::vector<MessageShown>& MessagesShown() {
@@ -96,6 +98,7 @@ void* NativeSystemAllocate(int kind, size_t bytes) {
     void* block = std::malloc(bytes ? bytes : 1);
     if (!block) return nullptr;
     gBlocks[kind][block] = bytes;
+    ++gAllocations[kind];
     gLiveBytes[kind] += bytes;
     if (gLiveBytes[kind] > gPeakBytes[kind]) gPeakBytes[kind] = gLiveBytes[kind];
     return block;

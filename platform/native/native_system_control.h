@@ -16,6 +16,8 @@ void AllowAllMemory();
 size_t LiveBlocks(int kind);
 size_t LiveBytes(int kind);
 size_t PeakBytes(int kind);
+// Every block of this kind ever handed out.
+size_t AllocationCount(int kind);
 // The peak starts again from what is live now.
 void ResetPeakBytes(int kind);
 

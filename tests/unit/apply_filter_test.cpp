@@ -286,3 +286,43 @@ TEST(ApplyBounds, AFrameLargerThanTheSnapshotReadsOnlyTheSnapshot) {
     }
 }
 }  // namespace
+
+namespace {
+// Once the buffers fit, frames of the same size take no memory in any mode.
+TEST(PerFrameWork, AllocatesNothingOnceTheBuffersFit) {
+    PairHost pair = PairHost::Make({BuiltinKind::Grey});
+    pair.host->SetTrack(pair.start, 2, 5);
+    pair.host->SetTrack(pair.start, 3, 4);
+    std::vector<PixelYc> mask(5 * 4, PixelYc{2048, 0, 0});
+    HostFrame frame(16, 9, 20, 9);
+    pair.host->RunChain(frame);
+    const size_t shared = native_system::AllocationCount(kNativeSharedMemory);
+    const size_t temporary = native_system::AllocationCount(kNativeTemporaryMemory);
+    for (int keepInside : {0, 1}) {
+        pair.host->SetCheck(pair.start, 0, keepInside, false);
+        for (int preview : {0, 1}) {
+            pair.host->SetCheck(pair.start, 1, preview, false);
+            for (int frameNumber = 0; frameNumber < 3; ++frameNumber) pair.host->RunChain(frame);
+        }
+    }
+    // Mask mode, with a mask put in place through the start filter's own buffer.
+    ReserveMaskBuffer(int32_t(mask.size()));
+    ASSERT_NE(RangeState.mask, nullptr);
+    std::memcpy(RangeState.mask, mask.data(), mask.size() * sizeof(PixelYc));
+    RangeState.right = 5;
+    RangeState.bottom = 4;
+    pair.host->SetCheck(pair.start, 2, 1, false);
+    const size_t sharedWithMask = native_system::AllocationCount(kNativeSharedMemory);
+    EXPECT_EQ(sharedWithMask, shared + 1);
+    for (int keepInside : {0, 1}) {
+        pair.host->SetCheck(pair.start, 0, keepInside, false);
+        for (int preview : {0, 1}) {
+            pair.host->SetCheck(pair.start, 1, preview, false);
+            for (int frameNumber = 0; frameNumber < 3; ++frameNumber) pair.host->RunChain(frame);
+        }
+    }
+    EXPECT_EQ(native_system::AllocationCount(kNativeSharedMemory), sharedWithMask);
+    EXPECT_EQ(native_system::AllocationCount(kNativeTemporaryMemory), temporary);
+    ResetStartLibrary();
+}
+}  // namespace
