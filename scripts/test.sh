@@ -40,7 +40,17 @@ run_suite native build/linux
 echo "== Windows build, real DLLs under wine"
 cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release \
   >/dev/null && ninja -C build/windows || exit 1
+rm -f build/windows/tests/wine_tests.xml
 run_suite wine build/windows
+# The wine program is one ctest entry: count its cases instead.
+wine_report=build/windows/tests/wine_tests.xml
+if [ -f "$wine_report" ]; then
+  read -r wine_total wine_failures < <(grep -m1 -oE '<testsuites tests="[0-9]+" failures="[0-9]+"' "$wine_report" |
+    grep -oE '[0-9]+' | tr '\n' ' ')
+  if [ -n "${wine_total:-}" ] && [ "${wine_failures:-1}" = 0 ]; then
+    passed=$((passed + wine_total - 1))
+  fi
+fi
 
 echo "== Fuzzing the BMP path (bounded; VELMORA_FUZZ_SECONDS, default 60)"
 if scripts/fuzz.sh "${VELMORA_FUZZ_SECONDS:-60}"; then
