@@ -78,15 +78,13 @@ void DrawMaskPreview(const EditFrame& frame, const RangeStateBlock& range) {
     if (!range.mask) return;
     const int32_t maskWidth = range.right, maskHeight = range.bottom;
     if (range.left < 0 || range.top < 0 || maskWidth <= 0) return;
-    const int32_t columns = std::min<int64_t>(maskWidth, int64_t(frame.width) - range.left) > 0
-                                ? int32_t(std::min<int64_t>(maskWidth, int64_t(frame.width) - range.left))
-                                : 0;
+    const int64_t columns = std::min<int64_t>(maskWidth, int64_t(frame.width) - range.left);
+    if (columns <= 0) return;
     const MaskPreviewRowFn previewRow = ActivePreviewRow();
     const bool keepWhite = range.keepInside != 0;
     for (int32_t j = 0; j < maskHeight && int64_t(range.top) + j < frame.height; ++j) {
-        if (columns == 0) break;
         PixelYc* row = frame.pixels + (int64_t(range.top) + j) * frame.maxWidth + range.left;
-        previewRow(row, range.mask + int64_t(j) * maskWidth, columns, keepWhite);
+        previewRow(row, range.mask + int64_t(j) * maskWidth, int32_t(columns), keepWhite);
     }
 }
 

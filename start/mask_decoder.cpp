@@ -12,15 +12,18 @@ constexpr size_t kColourBytesRead = 3;  // blue, green, red; the fourth byte is 
 
 bool ReadsPixelBytes(uint32_t bitCount) { return bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 24; }
 
-// Bytes of one row that the decode looks at, before the padding.
+// Bytes of one row before the padding; none for depths that have no row bytes.
+uint64_t UnpaddedRowBytes(uint32_t bitCount, uint64_t width) {
+    if (bitCount == 1) return (width + 7) / 8;
+    if (bitCount == 4) return (width + 1) / 2;
+    if (bitCount == 8) return width;
+    if (bitCount > 8) return uint64_t(bitCount / 8) * width;
+    return 0;
+}
+
+// Bytes of one row that the decode looks at.
 uint64_t BytesReadPerRow(uint32_t bitCount, uint64_t width) {
-    switch (bitCount) {
-        case 1: return (width + 7) / 8;
-        case 4: return (width + 1) / 2;
-        case 8: return width;
-        case 24: return 3 * width;
-        default: return 0;
-    }
+    return ReadsPixelBytes(bitCount) ? UnpaddedRowBytes(bitCount, width) : 0;
 }
 
 // Colour-table index of pixel j of a row, for the depths that have one.
@@ -72,19 +75,7 @@ uint32_t HighestColourIndex(const BitmapFile& file, const BitmapLayout& layout) 
 }
 }  // namespace
 
-uint64_t BitmapRowStride(uint32_t bitCount, uint32_t width) {
-    uint64_t bytes = 0;
-    if (bitCount == 1) {
-        bytes = (uint64_t(width) + 7) / 8;
-    } else if (bitCount == 4) {
-        bytes = (uint64_t(width) + 1) / 2;
-    } else if (bitCount == 8) {
-        bytes = width;
-    } else if (bitCount > 8) {
-        bytes = uint64_t(bitCount / 8) * width;
-    }
-    return (bytes + 3) / 4 * 4;
-}
+uint64_t BitmapRowStride(uint32_t bitCount, uint32_t width) { return (UnpaddedRowBytes(bitCount, width) + 3) / 4 * 4; }
 
 bool ReadBitmapLayout(const BitmapFile& file, BitmapLayout* layout) {
     if (!file.fileData || file.fileSize < kColourTableOffset) return false;

@@ -11,6 +11,7 @@
 #endif
 
 #include "host/range_state_query.h"
+#include "start/range_state.h"
 #include "testhost/host.h"
 
 namespace {
@@ -21,7 +22,6 @@ const char kSeparator = '/';
 #endif
 const char kStartLibraryName[] = "Velmora.auf";
 const char kApplyLibraryName[] = "VelmoraExe.auf";
-constexpr int kMaskBufferWord = 10;
 
 // The last slash or backslash that is a character of its own: in the ANSI code
 // page of Windows the second byte of a double-byte character can be a backslash.
@@ -56,10 +56,10 @@ bool IsAbsolute(const std::string& path) {
 // whether a mask is in use; the answer has no other effect on the run.
 bool StartFilterHasMask(HostedFilter* start) {
     if (!start->record.handleWindowMessage) return false;
-    int32_t* block = nullptr;
+    RangeStateBlock* block = nullptr;
     start->record.handleWindowMessage(start->record.settingsWindow, kRangeStateQuery,
                                       reinterpret_cast<uintptr_t>(&block), 0, nullptr, &start->record);
-    return block && block[kMaskBufferWord] != 0;
+    return block && block->mask != nullptr;
 }
 
 void ApplySettings(Host& host, HostedFilter* start, const PairSettings& settings) {

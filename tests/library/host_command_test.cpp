@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <sstream>
 #include <unistd.h>
 
 #include "testhost/colour_conversion.h"
@@ -12,19 +11,10 @@
 #include "tests/support/command_expectation.h"
 
 namespace {
-struct CommandOutput {
-    int exit;
-    std::string out, err;
-};
-
 CommandOutput RunCommand(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
     HostCommandEnvironment environment;
     environment.builtPlugins = PluginPaths{VELMORA_START_LIBRARY, VELMORA_APPLY_LIBRARY};
-    environment.out = &out;
-    environment.err = &err;
-    const int exit = RunHostCommand(args, environment);
-    return {exit, out.str(), err.str()};
+    return RunCommandCapturing(args, environment);
 }
 
 class HostCommandRun : public ::testing::Test {

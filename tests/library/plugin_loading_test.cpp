@@ -13,6 +13,18 @@ namespace {
 const char kStartName[] = "\x83x\x83\x8B\x83\x82\x83\x89\x8AJ\x8En";  // ベルモラ開始
 const char kApplyName[] = "\x83x\x83\x8B\x83\x82\x83\x89\x8E\xC0\x8Ds";  // ベルモラ実行
 
+void Fill(HostFrame& frame, int16_t base) {
+    for (size_t i = 0; i < frame.pixels.size(); ++i) frame.pixels[i] = PixelYc{int16_t(base + i), 0, 0};
+}
+
+// The block the start filter names in its answer to RangeStateQuery.
+void* QueryRangeState(HostedFilter* start) {
+    void* block = nullptr;
+    NativeSystemSendMessage(static_cast<NativeWindow*>(start->record.settingsWindow), kRangeStateQuery,
+                            reinterpret_cast<uintptr_t>(&block), 0);
+    return block;
+}
+
 TEST(PluginLoading, BothLibrariesRegisterTheirFilters) {
     Host host;
     HostedFilter* start = host.LoadPlugin(VELMORA_START_LIBRARY);
@@ -34,16 +46,13 @@ TEST(PluginLoading, TheApplyFilterBindsThroughTheHostsList) {
     host.InitAll();
 
     // The start filter's own answer gives the block the apply filter now reads.
-    void* block = nullptr;
-    NativeSystemSendMessage(static_cast<NativeWindow*>(start->record.settingsWindow), kRangeStateQuery,
-                            reinterpret_cast<uintptr_t>(&block), 0);
-    ASSERT_NE(block, nullptr);
+    ASSERT_NE(QueryRangeState(start), nullptr);
 
     host.SetCheck(start, 0, 0);  // inside restore
     host.SetTrack(start, 2, 2);
     host.SetTrack(start, 3, 1);
     HostFrame frame(4, 2, 4, 2);
-    for (size_t i = 0; i < frame.pixels.size(); ++i) frame.pixels[i] = PixelYc{int16_t(100 + i), 0, 0};
+    Fill(frame, 100);
     EXPECT_EQ(host.ProcessFrame(start, frame), 1);
     for (auto& pixel : frame.pixels) pixel.y = -1;  // what a filter in between would do
     EXPECT_EQ(host.ProcessFrame(apply, frame), 1);
@@ -52,12 +61,6 @@ TEST(PluginLoading, TheApplyFilterBindsThroughTheHostsList) {
     EXPECT_EQ(frame.At(0, 2).y, -1);
     EXPECT_EQ(frame.At(1, 0).y, -1);
     host.ExitAll();
-}
-}  // namespace
-
-namespace {
-void Fill(HostFrame& frame, int16_t base) {
-    for (size_t i = 0; i < frame.pixels.size(); ++i) frame.pixels[i] = PixelYc{int16_t(base + i), 0, 0};
 }
 
 // The start library goes away and comes back while the apply library stays:
@@ -75,9 +78,7 @@ TEST(PluginLoading, StartLibraryReloadedWhileTheApplyLibraryStays) {
     Fill(frame, 10);
     host.RunChain(frame);
 
-    void* oldBlock = nullptr;
-    NativeSystemSendMessage(static_cast<NativeWindow*>(start->record.settingsWindow), kRangeStateQuery,
-                            reinterpret_cast<uintptr_t>(&oldBlock), 0);
+    void* oldBlock = QueryRangeState(start);
     ASSERT_NE(oldBlock, nullptr);
 
     // While the library is closed its old pages become unreadable, so that the

@@ -1,5 +1,7 @@
 #include "tests/support/command_expectation.h"
 
+#include <sstream>
+
 RgbImage MakeTestPicture(int32_t width, int32_t height) {
     RgbImage image(width, height);
     for (int32_t r = 0; r < height; ++r)
@@ -39,4 +41,12 @@ int32_t CountDifferences(const RgbImage& expected, const RgbImage& actual, std::
         }
     }
     return count;
+}
+
+CommandOutput RunCommandCapturing(const std::vector<std::string>& args, HostCommandEnvironment environment) {
+    std::ostringstream out, err;
+    environment.out = &out;
+    environment.err = &err;
+    const int exit = RunHostCommand(args, environment);
+    return {exit, out.str(), err.str()};
 }

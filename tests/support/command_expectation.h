@@ -4,6 +4,7 @@
 
 #include "testhost/bmp_image.h"
 #include "testhost/builtin_filters.h"
+#include "testhost/host_command.h"
 #include "tests/support/range_model.h"
 
 // Every pixel differs from its neighbours in all three channels.
@@ -12,6 +13,15 @@ RgbImage MakeTestPicture(int32_t width, int32_t height);
 // region.mask, when set, is the mask as the start filter scales it (width x height PixelYc).
 RgbImage ExpectedCommandOutput(const RgbImage& input, BuiltinKind filter, const ModelRegion& region,
                                int32_t strideExtra);
+
+// What one run of the command exits with and prints.
+struct CommandOutput {
+    int exit;
+    std::string out, err;
+};
+
+// Runs the command in the given environment, its output captured.
+CommandOutput RunCommandCapturing(const std::vector<std::string>& args, HostCommandEnvironment environment);
 
 // Number of pixels that differ, and the first of them in text.
 int32_t CountDifferences(const RgbImage& expected, const RgbImage& actual, std::string* first);

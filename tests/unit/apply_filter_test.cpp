@@ -13,6 +13,7 @@
 #include "start/start_callbacks.h"
 #include "start/start_state.h"
 #include "tests/support/range_model.h"
+#include "tests/support/table_expectations.h"
 #include "tests/support/test_host.h"
 
 namespace {
@@ -25,18 +26,7 @@ bool SameFrames(const std::vector<PixelYc>& a, const std::vector<PixelYc>& b) {
 TEST(ApplyRegistration, TableAndItsOneAddress) {
     FilterTable* table = ApplyFilterTable();
     EXPECT_EQ(table, ApplyFilterTable());
-    EXPECT_EQ(table->flags, 0x00140004u);
-    EXPECT_STREQ(table->name, "\x83x\x83\x8B\x83\x82\x83\x89\x8E\xC0\x8Ds");
-    EXPECT_STREQ(table->information, "\x83x\x83\x8B\x83\x82\x83\x89\x8E\xC0\x8Ds version 1.00 by \x83i\x83M\x83\x82");
-    EXPECT_EQ(table->trackCount, 0);
-    EXPECT_EQ(table->trackNames, nullptr);
-    EXPECT_EQ(table->checkCount, 0);
-    EXPECT_EQ(table->checkNames, nullptr);
-    EXPECT_NE(table->processFrame, nullptr);
-    EXPECT_NE(table->initFilter, nullptr);
-    EXPECT_EQ(table->exitFilter, nullptr);
-    EXPECT_EQ(table->updateSettings, nullptr);
-    EXPECT_EQ(table->handleWindowMessage, nullptr);
+    ExpectApplyTable(*table);
 }
 
 class StartFilterLookupTest : public ::testing::Test {

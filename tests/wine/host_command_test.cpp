@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 
 #include "testhost/colour_conversion.h"
 #include "testhost/host_command.h"
@@ -13,19 +12,10 @@
 #include "tests/wine/wine_test_support.h"
 
 namespace {
-struct CommandOutput {
-    int exit;
-    std::string out, err;
-};
-
 CommandOutput RunCommand(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
     HostCommandEnvironment environment;
     environment.pluginFolders = {ProgramFolder()};
-    environment.out = &out;
-    environment.err = &err;
-    const int exit = RunHostCommand(args, environment);
-    return {exit, out.str(), err.str()};
+    return RunCommandCapturing(args, environment);
 }
 
 RgbImage ReadPicture(const std::string& path) {
