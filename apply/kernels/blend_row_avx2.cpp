@@ -11,6 +11,7 @@
 
 namespace {
 constexpr int32_t kBlockPixels = 16;
+constexpr int32_t kCacheLineBytes = 64;
 
 // The work per byte hides too little of the memory's latency without a hint.
 constexpr int32_t kPrefetchBytes = 4096;
@@ -66,24 +67,41 @@ struct BlendBlock {
         }
     }
 
-    // The frame's old values are not needed: written past the cache, no line is read for them.
     [[gnu::always_inline]] static void CopySaved(int16_t* frame, const int16_t* saved) {
-        if (reinterpret_cast<uintptr_t>(frame) % 32 == 0) {
-            for (int k = 0; k < 3; ++k)
+        for (int k = 0; k < 3; ++k) StoreLanes(frame + 16 * k, LoadLanes(saved + 16 * k));
+    }
+};
+
+// Two blocks, 32 pixels: three whole cache lines of the frame where it starts
+// on a line. All black there, the saved lines are streamed past the cache, as
+// the frame's old values are not needed; a line streamed only in part would
+// cost more than it saves, so runs' edges take the blocks' own stores.
+template <bool kFrameFollowsWhite>
+struct BlendBlockPair {
+    BlendBlock<kFrameFollowsWhite> block;
+
+    [[gnu::always_inline]] void operator()(int16_t* frame, const int16_t* saved, const int16_t* mask) {
+        constexpr int16_t kSavedBack = BlendBlock<kFrameFollowsWhite>::kSavedBack;
+        if (!block.lastWasMixed && reinterpret_cast<uintptr_t>(frame) % kCacheLineBytes == 0 &&
+            AllMaskYEqual(mask, kSavedBack) && AllMaskYEqual(mask + 3 * kBlockPixels, kSavedBack)) {
+            Prefetch(mask);
+            Prefetch(saved);
+            for (int k = 0; k < 6; ++k)
                 _mm256_stream_si256(reinterpret_cast<__m256i*>(frame + 16 * k), LoadLanes(saved + 16 * k));
-        } else {
-            for (int k = 0; k < 3; ++k) StoreLanes(frame + 16 * k, LoadLanes(saved + 16 * k));
+            return;
         }
+        block(frame, saved, mask);
+        block(frame + 3 * kBlockPixels, saved + 3 * kBlockPixels, mask + 3 * kBlockPixels);
     }
 };
 }  // namespace
 
 void BlendWhiteKeptRowAvx2(PixelYc* frame, const PixelYc* saved, const PixelYc* mask, int32_t count) {
-    RunRowInBlocks<kBlockPixels, 32>(frame, saved, mask, count, BlendBlock<true>{});
+    RunRowInBlocks<2 * kBlockPixels, kCacheLineBytes>(frame, saved, mask, count, BlendBlockPair<true>{});
     _mm_sfence();  // the streamed stores are seen before anything after the row
 }
 
 void BlendWhiteRestoredRowAvx2(PixelYc* frame, const PixelYc* saved, const PixelYc* mask, int32_t count) {
-    RunRowInBlocks<kBlockPixels, 32>(frame, saved, mask, count, BlendBlock<false>{});
+    RunRowInBlocks<2 * kBlockPixels, kCacheLineBytes>(frame, saved, mask, count, BlendBlockPair<false>{});
     _mm_sfence();
 }

@@ -29,8 +29,8 @@ int16_t RandomPixels::Weight(MaskWeights weights) {
 
 void RandomPixels::FillMask(PixelYc* pixels, int64_t count, MaskWeights weights) {
     for (int64_t i = 0; i < count;) {
-        // Runs of one weight, long enough to cover whole SIMD blocks, ending anywhere.
-        int64_t run = weights == MaskWeights::BlackWhite ? Between(1, 40) : 1;
+        // Runs of one weight, long enough to cover whole SIMD blocks and pairs of them, ending anywhere.
+        int64_t run = weights == MaskWeights::BlackWhite ? Between(1, 80) : 1;
         int16_t weight = Weight(weights);
         if (weights == MaskWeights::BlackWhite) {
             const int32_t kind = Between(0, 9);
