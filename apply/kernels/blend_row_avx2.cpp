@@ -73,9 +73,9 @@ struct BlendBlock {
 };
 
 // Two blocks, 32 pixels: three whole cache lines of the frame where it starts
-// on a line. All black there, the saved lines are streamed past the cache, as
-// the frame's old values are not needed; a line streamed only in part would
-// cost more than it saves, so runs' edges take the blocks' own stores.
+// on a line. Where all 32 take the saved pixels, these are streamed past the
+// cache, as the frame's old values are not needed. A line streamed only in part
+// costs more than it saves, so the edges of such runs take ordinary stores.
 template <bool kFrameFollowsWhite>
 struct BlendBlockPair {
     BlendBlock<kFrameFollowsWhite> block;
