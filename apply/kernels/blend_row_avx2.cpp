@@ -7,17 +7,18 @@
 
 #include "apply/kernels/blend_row.h"
 #include "simd/fixed_point_avx2.h"
+#include "simd/prefetch.h"
 #include "simd/row_blocks.h"
 
 namespace {
 constexpr int32_t kBlockPixels = 16;
 constexpr int32_t kCacheLineBytes = 64;
 
-// The work per byte hides too little of the memory's latency without a hint.
-constexpr int32_t kPrefetchBytes = 4096;
-inline void Prefetch(const int16_t* at) {
-    _mm_prefetch(reinterpret_cast<const char*>(at) + kPrefetchBytes, _MM_HINT_T0);
-}
+// Mixing blocks do too little work per byte to hide the memory's latency, so
+// they fetch ahead. Uniform runs do not: there the hints only get in the way
+// of the processor's own stream detection.
+constexpr int32_t kPrefetchBytes = 1024;
+inline void Prefetch(const int16_t* at) { PrefetchAhead(at, kPrefetchBytes); }
 
 template <bool kFrameFollowsWhite>
 struct BlendBlock {
@@ -30,14 +31,12 @@ struct BlendBlock {
     bool lastWasMixed = false;
 
     [[gnu::always_inline]] void operator()(int16_t* frame, const int16_t* saved, const int16_t* mask) {
-        Prefetch(mask);
         if (!lastWasMixed) {
             if (AllMaskYEqual(mask, kFrameKept)) return;
-            Prefetch(saved);
             if (AllMaskYEqual(mask, kSavedBack)) return CopySaved(frame, saved);
-        } else {
-            Prefetch(saved);
         }
+        Prefetch(mask);
+        Prefetch(saved);
         Prefetch(frame);
         __m256i weights[3];
         SpreadMaskY(mask, weights);
@@ -84,8 +83,6 @@ struct BlendBlockPair {
         constexpr int16_t kSavedBack = BlendBlock<kFrameFollowsWhite>::kSavedBack;
         if (!block.lastWasMixed && reinterpret_cast<uintptr_t>(frame) % kCacheLineBytes == 0 &&
             AllMaskYEqual(mask, kSavedBack) && AllMaskYEqual(mask + 3 * kBlockPixels, kSavedBack)) {
-            Prefetch(mask);
-            Prefetch(saved);
             for (int k = 0; k < 6; ++k)
                 _mm256_stream_si256(reinterpret_cast<__m256i*>(frame + 16 * k), LoadLanes(saved + 16 * k));
             return;

@@ -4,10 +4,16 @@
 
 #include "apply/kernels/blend_row.h"
 #include "simd/fixed_point_sse2.h"
+#include "simd/prefetch.h"
 #include "simd/row_blocks.h"
 
 namespace {
 constexpr int32_t kBlockPixels = 8;
+
+// Mixing blocks fetch ahead, as they do too little work per byte to hide the
+// memory's latency; uniform runs leave it to the processor's stream detection.
+constexpr int32_t kPrefetchBytes = 1024;
+inline void Prefetch(const int16_t* at) { PrefetchAhead(at, kPrefetchBytes); }
 
 // kFrameFollowsWhite: the frame's value is weighted by m, the saved one by 4096 − m.
 template <bool kFrameFollowsWhite>
@@ -20,6 +26,9 @@ struct BlendBlock {
             for (int k = 0; k < 3; ++k) StoreLanes(frame + 8 * k, LoadLanes(saved + 8 * k));
             return;
         }
+        Prefetch(mask);
+        Prefetch(saved);
+        Prefetch(frame);
         if (AllLanesInRange(weights)) {
             for (int k = 0; k < 3; ++k) {
                 const __m128i f = LoadLanes(frame + 8 * k), s = LoadLanes(saved + 8 * k);
