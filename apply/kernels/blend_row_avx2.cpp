@@ -14,11 +14,15 @@ namespace {
 constexpr int32_t kBlockPixels = 16;
 constexpr int32_t kCacheLineBytes = 64;
 
-// Mixing blocks do too little work per byte to hide the memory's latency, so
-// they fetch ahead. Uniform runs do not: there the hints only get in the way
-// of the processor's own stream detection.
+// The work per byte hides too little of the memory's latency without a hint.
+// Every line of a block is hinted: hints on only some lines of a stream slow it
+// down. The mask is read everywhere, the saved and frame pixels only where the
+// weights mix (uniform runs leave them to the processor's stream detection).
 constexpr int32_t kPrefetchBytes = 1024;
-inline void Prefetch(const int16_t* at) { PrefetchAhead(at, kPrefetchBytes); }
+inline void PrefetchBlock(const int16_t* at) {
+    PrefetchAhead(at, kPrefetchBytes);
+    PrefetchAhead(at + 32, kPrefetchBytes);  // 96 bytes reach into a second line
+}
 
 template <bool kFrameFollowsWhite>
 struct BlendBlock {
@@ -31,13 +35,13 @@ struct BlendBlock {
     bool lastWasMixed = false;
 
     [[gnu::always_inline]] void operator()(int16_t* frame, const int16_t* saved, const int16_t* mask) {
+        PrefetchBlock(mask);
         if (!lastWasMixed) {
             if (AllMaskYEqual(mask, kFrameKept)) return;
             if (AllMaskYEqual(mask, kSavedBack)) return CopySaved(frame, saved);
         }
-        Prefetch(mask);
-        Prefetch(saved);
-        Prefetch(frame);
+        PrefetchBlock(saved);
+        PrefetchBlock(frame);
         __m256i weights[3];
         SpreadMaskY(mask, weights);
         const WeightSpan span = SpanOf(weights);

@@ -10,8 +10,9 @@
 namespace {
 constexpr int32_t kBlockPixels = 8;
 
-// Mixing blocks fetch ahead, as they do too little work per byte to hide the
-// memory's latency; uniform runs leave it to the processor's stream detection.
+// The work per byte hides too little of the memory's latency without a hint.
+// The mask is read everywhere, the saved and frame pixels only where the
+// weights mix (uniform runs leave them to the processor's stream detection).
 constexpr int32_t kPrefetchBytes = 1024;
 inline void Prefetch(const int16_t* at) { PrefetchAhead(at, kPrefetchBytes); }
 
@@ -19,6 +20,7 @@ inline void Prefetch(const int16_t* at) { PrefetchAhead(at, kPrefetchBytes); }
 template <bool kFrameFollowsWhite>
 struct BlendBlock {
     [[gnu::always_inline]] void operator()(int16_t* frame, const int16_t* saved, const int16_t* mask) const {
+        Prefetch(mask);
         __m128i weights[3];
         SpreadMaskY(mask, weights);
         if (AllLanesEqual(weights, kFrameFollowsWhite ? 4096 : 0)) return;
@@ -26,7 +28,6 @@ struct BlendBlock {
             for (int k = 0; k < 3; ++k) StoreLanes(frame + 8 * k, LoadLanes(saved + 8 * k));
             return;
         }
-        Prefetch(mask);
         Prefetch(saved);
         Prefetch(frame);
         if (AllLanesInRange(weights)) {
