@@ -15,14 +15,9 @@ constexpr int32_t kBlockPixels = 16;
 constexpr int32_t kCacheLineBytes = 64;
 
 // The work per byte hides too little of the memory's latency without a hint.
-// Every line of a block is hinted: hints on only some lines of a stream slow it
-// down. The mask is read everywhere, the saved and frame pixels only where the
+// The mask is read everywhere, the saved and frame pixels only where the
 // weights mix (uniform runs leave them to the processor's stream detection).
-constexpr int32_t kPrefetchBytes = 1024;
-inline void PrefetchBlock(const int16_t* at) {
-    PrefetchAhead(at, kPrefetchBytes);
-    PrefetchAhead(at + 32, kPrefetchBytes);  // 96 bytes reach into a second line
-}
+inline void PrefetchBlock(const int16_t* at) { PrefetchBlockAhead<kBlockPixels * sizeof(PixelYc)>(at); }
 
 template <bool kFrameFollowsWhite>
 struct BlendBlock {

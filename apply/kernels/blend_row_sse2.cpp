@@ -13,14 +13,13 @@ constexpr int32_t kBlockPixels = 8;
 // The work per byte hides too little of the memory's latency without a hint.
 // The mask is read everywhere, the saved and frame pixels only where the
 // weights mix (uniform runs leave them to the processor's stream detection).
-constexpr int32_t kPrefetchBytes = 1024;
-inline void Prefetch(const int16_t* at) { PrefetchAhead(at, kPrefetchBytes); }
+inline void PrefetchBlock(const int16_t* at) { PrefetchBlockAhead<kBlockPixels * sizeof(PixelYc)>(at); }
 
 // kFrameFollowsWhite: the frame's value is weighted by m, the saved one by 4096 − m.
 template <bool kFrameFollowsWhite>
 struct BlendBlock {
     [[gnu::always_inline]] void operator()(int16_t* frame, const int16_t* saved, const int16_t* mask) const {
-        Prefetch(mask);
+        PrefetchBlock(mask);
         __m128i weights[3];
         SpreadMaskY(mask, weights);
         if (AllLanesEqual(weights, kFrameFollowsWhite ? 4096 : 0)) return;
@@ -28,8 +27,8 @@ struct BlendBlock {
             for (int k = 0; k < 3; ++k) StoreLanes(frame + 8 * k, LoadLanes(saved + 8 * k));
             return;
         }
-        Prefetch(saved);
-        Prefetch(frame);
+        PrefetchBlock(saved);
+        PrefetchBlock(frame);
         if (AllLanesInRange(weights)) {
             for (int k = 0; k < 3; ++k) {
                 const __m128i f = LoadLanes(frame + 8 * k), s = LoadLanes(saved + 8 * k);

@@ -4,15 +4,21 @@
 #include <immintrin.h>
 
 #include "simd/fixed_point_avx2.h"
+#include "simd/prefetch.h"
 #include "simd/row_blocks.h"
 #include "start/kernels/mask_preview.h"
 
 namespace {
 constexpr int32_t kBlockPixels = 16;
 
+// The mask is read everywhere, the frame only where the factors mix; both are
+// fetched ahead, as the work per byte hides too little of the memory's latency.
+inline void PrefetchBlock(const int16_t* at) { PrefetchBlockAhead<kBlockPixels * sizeof(PixelYc)>(at); }
+
 template <bool kKeepWhite>
 struct PreviewBlock {
     [[gnu::always_inline]] void operator()(int16_t* frame, const int16_t*, const int16_t* mask) const {
+        PrefetchBlock(mask);
         __m256i weights[3];
         SpreadMaskY(mask, weights);
         const WeightSpan span = SpanOf(weights);
@@ -22,6 +28,7 @@ struct PreviewBlock {
             for (int k = 0; k < 3; ++k) StoreLanes(frame + 16 * k, _mm256_setzero_si256());
             return;
         }
+        PrefetchBlock(frame);
         if (span.inRange) {
             for (int k = 0; k < 3; ++k) {
                 const InRangeWeights w = SplitInRangeWeight(weights[k]);

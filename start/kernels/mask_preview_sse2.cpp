@@ -3,15 +3,21 @@
 #include <emmintrin.h>
 
 #include "simd/fixed_point_sse2.h"
+#include "simd/prefetch.h"
 #include "simd/row_blocks.h"
 #include "start/kernels/mask_preview.h"
 
 namespace {
 constexpr int32_t kBlockPixels = 8;
 
+// The mask is read everywhere, the frame only where the factors mix; both are
+// fetched ahead, as the work per byte hides too little of the memory's latency.
+inline void PrefetchBlock(const int16_t* at) { PrefetchBlockAhead<kBlockPixels * sizeof(PixelYc)>(at); }
+
 template <bool kKeepWhite>
 struct PreviewBlock {
     [[gnu::always_inline]] void operator()(int16_t* frame, const int16_t*, const int16_t* mask) const {
+        PrefetchBlock(mask);
         __m128i weights[3];
         SpreadMaskY(mask, weights);
         if (AllLanesEqual(weights, kKeepWhite ? 4096 : 0)) return;
@@ -19,6 +25,7 @@ struct PreviewBlock {
             for (int k = 0; k < 3; ++k) StoreLanes(frame + 8 * k, _mm_setzero_si128());
             return;
         }
+        PrefetchBlock(frame);
         if (AllLanesInRange(weights)) {
             for (int k = 0; k < 3; ++k) {
                 const __m128i v = LoadLanes(frame + 8 * k), m = weights[k];
