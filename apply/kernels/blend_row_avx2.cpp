@@ -82,6 +82,7 @@ struct BlendBlockPair {
         constexpr int16_t kSavedBack = BlendBlock<kFrameFollowsWhite>::kSavedBack;
         if (!block.lastWasMixed && reinterpret_cast<uintptr_t>(frame) % kCacheLineBytes == 0 &&
             AllMaskYEqual(mask, kSavedBack) && AllMaskYEqual(mask + 3 * kBlockPixels, kSavedBack)) {
+            PrefetchBlockAhead<2 * kBlockPixels * sizeof(PixelYc)>(mask);
             for (int k = 0; k < 6; ++k)
                 _mm256_stream_si256(reinterpret_cast<__m256i*>(frame + 16 * k), LoadLanes(saved + 16 * k));
             return;
