@@ -1,11 +1,16 @@
-// Hints that fetch the row kernels' memory ahead of its use. An asm statement:
-// GCC drops the prefetch intrinsic from the kernels' inlined block loops,
-// which would leave the hint out without a word.
+// Hints that fetch the row kernels' memory ahead of its use, so that their
+// light work per byte does not wait on the memory. An asm statement: GCC drops
+// the prefetch intrinsic from the kernels' inlined block loops, which would
+// leave the hint out without a word.
 #pragma once
 
 #include <cstdint>
 
+#include "host/filter_table.h"
+
 namespace {
+constexpr int32_t kCacheLineBytes = 64;
+
 // Far enough ahead to hide the memory's latency at the kernels' pace.
 constexpr int32_t kRowPrefetchBytes = 1024;
 
@@ -14,11 +19,13 @@ constexpr int32_t kRowPrefetchBytes = 1024;
     asm volatile("prefetcht0 (%0)" : : "r"(line));
 }
 
-// A hint for each 64 bytes of a block, so that a stream of blocks has every
-// line hinted: hints on only some lines of a stream slow it down.
-template <int32_t kBlockBytes>
-[[gnu::always_inline]] inline void PrefetchBlockAhead(const int16_t* block) {
-    for (int32_t offset = 0; offset < kBlockBytes; offset += 64)
+// The pixels of a block, one hint for each line's worth of its bytes, so that
+// a stream of blocks has every line hinted: hints on only some lines of a
+// stream slow it down.
+template <int32_t kPixels>
+[[gnu::always_inline]] inline void PrefetchPixelsAhead(const int16_t* block) {
+    constexpr int32_t kBytes = kPixels * int32_t(sizeof(PixelYc));
+    for (int32_t offset = 0; offset < kBytes; offset += kCacheLineBytes)
         PrefetchAhead(reinterpret_cast<const char*>(block) + offset, kRowPrefetchBytes);
 }
 }  // namespace

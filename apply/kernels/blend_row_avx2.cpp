@@ -12,12 +12,10 @@
 
 namespace {
 constexpr int32_t kBlockPixels = 16;
-constexpr int32_t kCacheLineBytes = 64;
 
-// The work per byte hides too little of the memory's latency without a hint.
-// The mask is read everywhere, the saved and frame pixels only where the
-// weights mix (uniform runs leave them to the processor's stream detection).
-inline void PrefetchBlock(const int16_t* at) { PrefetchBlockAhead<kBlockPixels * sizeof(PixelYc)>(at); }
+// The mask is fetched ahead everywhere, the saved and frame pixels only where
+// the weights mix (uniform runs leave them to the processor's stream detection).
+inline void PrefetchBlock(const int16_t* at) { PrefetchPixelsAhead<kBlockPixels>(at); }
 
 template <bool kFrameFollowsWhite>
 struct BlendBlock {
@@ -82,7 +80,7 @@ struct BlendBlockPair {
         constexpr int16_t kSavedBack = BlendBlock<kFrameFollowsWhite>::kSavedBack;
         if (!block.lastWasMixed && reinterpret_cast<uintptr_t>(frame) % kCacheLineBytes == 0 &&
             AllMaskYEqual(mask, kSavedBack) && AllMaskYEqual(mask + 3 * kBlockPixels, kSavedBack)) {
-            PrefetchBlockAhead<2 * kBlockPixels * sizeof(PixelYc)>(mask);
+            PrefetchPixelsAhead<2 * kBlockPixels>(mask);
             for (int k = 0; k < 6; ++k)
                 _mm256_stream_si256(reinterpret_cast<__m256i*>(frame + 16 * k), LoadLanes(saved + 16 * k));
             return;

@@ -10,10 +10,9 @@
 namespace {
 constexpr int32_t kBlockPixels = 8;
 
-// The work per byte hides too little of the memory's latency without a hint.
-// The mask is read everywhere, the saved and frame pixels only where the
-// weights mix (uniform runs leave them to the processor's stream detection).
-inline void PrefetchBlock(const int16_t* at) { PrefetchBlockAhead<kBlockPixels * sizeof(PixelYc)>(at); }
+// The mask is fetched ahead everywhere, the saved and frame pixels only where
+// the weights mix (uniform runs leave them to the processor's stream detection).
+inline void PrefetchBlock(const int16_t* at) { PrefetchPixelsAhead<kBlockPixels>(at); }
 
 // kFrameFollowsWhite: the frame's value is weighted by m, the saved one by 4096 − m.
 template <bool kFrameFollowsWhite>

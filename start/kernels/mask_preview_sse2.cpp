@@ -10,9 +10,8 @@
 namespace {
 constexpr int32_t kBlockPixels = 8;
 
-// The mask is read everywhere, the frame only where the factors mix; both are
-// fetched ahead, as the work per byte hides too little of the memory's latency.
-inline void PrefetchBlock(const int16_t* at) { PrefetchBlockAhead<kBlockPixels * sizeof(PixelYc)>(at); }
+// The mask is fetched ahead everywhere, the frame only where the factors mix.
+inline void PrefetchBlock(const int16_t* at) { PrefetchPixelsAhead<kBlockPixels>(at); }
 
 template <bool kKeepWhite>
 struct PreviewBlock {
