@@ -25,8 +25,9 @@ enum class FileReadResult { Read, CannotOpen, NoMemory };
 FileReadResult PlatformReadWholeFile(const char* path, uint8_t** data, size_t* size);
 bool PlatformPathExists(const char* path);
 
-// A message box with one OK button.
-void PlatformShowMessage(const char* caption, const char* text);
+// A message box with one OK button, modal to owner (null: to nothing). Its loop goes on
+// dispatching the thread's messages, so host callbacks may run before it returns.
+void PlatformShowMessage(WindowHandle owner, const char* caption, const char* text);
 
 // The file-select panel: a child dialog from the library's resources.
 using PanelCommandHandler = void (*)(int controlId);

@@ -19,7 +19,7 @@ void BitmapFile::Release() {
     path.clear();
 }
 
-int32_t BitmapFile::Load(const char* filePath) {
+int32_t BitmapFile::Load(const char* filePath, WindowHandle messageOwner) {
     Release();
     path = filePath ? filePath : "";
     uint8_t* bytes = nullptr;
@@ -29,7 +29,7 @@ int32_t BitmapFile::Load(const char* filePath) {
     fileData = bytes;
     fileSize = size;
     if (size < 2 || ReadLittle16(fileData) != kBitmapMagic) {
-        PlatformShowMessage(start_texts::kMessageCaption, start_texts::kBadFormatMessage);
+        PlatformShowMessage(messageOwner, start_texts::kMessageCaption, start_texts::kBadFormatMessage);
         Release();
         return 0;
     }

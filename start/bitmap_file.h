@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/filter_table.h"
 #include "start/root_object.h"
 
 constexpr size_t kBitmapFileHeaderSize = 14;
@@ -19,8 +20,9 @@ public:
     BitmapFile() = default;
     ~BitmapFile() override;
 
-    // 1 when the file was read and begins with "BM", 0 otherwise (a wrong magic shows the message box).
-    int32_t Load(const char* filePath);
+    // 1 when the file was read and begins with "BM", 0 otherwise. A wrong magic shows the message
+    // box, owned by messageOwner (the settings window), so that window is disabled while it is up.
+    int32_t Load(const char* filePath, WindowHandle messageOwner = nullptr);
     void Release();
 
     uint8_t* fileData = nullptr;          // the whole file; null while nothing is loaded

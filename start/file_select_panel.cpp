@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "start/bitmap_slots.h"
 #include "start/resource_ids.h"
+#include "start/start_state.h"
 #include "start/start_texts.h"
 
 WindowHandle FileSelectPanel = nullptr;
@@ -54,9 +55,17 @@ void PickFileIntoCurrentSlot() {
     const OpenFileRequest request{start_texts::kOpenDialogTitle, start_texts::kOpenDialogFilter,
                                   start_texts::kOpenDialogInitialName, start_texts::kOpenDialogDefaultExtension,
                                   kHideReadOnlyAndOverwritePrompt};
+    // A second click while the dialog is up would open another over it.
+    static bool dialogOpen = false;
+    if (dialogOpen) return;
+    dialogOpen = true;
+    const uint32_t exitsBefore = ExitFilterCalls;
     std::string name, path;
-    if (!PlatformAskOpenFile(request, &name, &path)) return;
-    // The dialog's own loop may have run UpdateSettings: the slot is the one current now.
+    const bool picked = PlatformAskOpenFile(request, &name, &path);
+    dialogOpen = false;
+    // The dialog's own loop may have run callbacks: after ExitFilter the slots are saved and
+    // the pick is dropped; after UpdateSettings the slot is the one current now.
+    if (!picked || ExitFilterCalls != exitsBefore) return;
     if (CurrentSlot < 0 || CurrentSlot >= kSlotCount) return;
     BitmapSlots.fileNames[CurrentSlot] = name;
     BitmapSlots.filePaths[CurrentSlot] = path;

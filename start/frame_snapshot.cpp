@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "start/kernels/mask_preview.h"
+#include "start/range_words.h"
 #include "start/start_state.h"
 
 StartSettings ReadStartSettings(const FilterTable& record) {
@@ -15,11 +16,12 @@ StartSettings ReadStartSettings(const FilterTable& record) {
 void PublishRange(RangeStateBlock& range, const StartSettings& settings, const EditFrame& frame) {
     range.maxWidth = frame.maxWidth;
     range.maxHeight = frame.maxHeight;
-    range.left = settings.x;
-    range.top = settings.y;
     if (settings.maskMode == 0) {
-        range.right = settings.x + settings.width;
-        range.bottom = settings.y + settings.height;
+        PublishRectangle(range, settings.x, settings.y, settings.width, settings.height);
+    } else {
+        // Words 7 and 8 keep the mask's size from the last build.
+        range.left = settings.x;
+        range.top = settings.y;
     }
     range.keepInside = settings.keepInside;
     range.preview = settings.preview;

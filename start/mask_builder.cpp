@@ -1,7 +1,9 @@
 #include "start/mask_builder.h"
 
 #include <cstdio>
+#include <memory>
 #include <new>
+#include <string>
 
 #include "platform/platform.h"
 #include "start/bitmap_file.h"
@@ -9,6 +11,8 @@
 #include "start/file_select_panel.h"
 #include "start/mask_decoder.h"
 #include "start/mask_scaler.h"
+#include "start/range_words.h"
+#include "start/settings_decision.h"
 #include "start/start_state.h"
 #include "start/start_texts.h"
 
@@ -19,25 +23,43 @@ namespace {
 constexpr int kInsideCheck = 0;
 constexpr int kBitmapCheck = 2;
 
-BitmapLayout HeldLayout;  // checked when the held file was loaded
+BitmapLayout HeldLayout;  // of the held file, checked when it was loaded
 
-// Loads the slot's file; a file that cannot be read, is not a BMP or whose bytes fall short is not held.
-bool HoldBitmap(const std::string& path) {
-    HeldBitmap = new (std::nothrow) BitmapFile;
-    if (!HeldBitmap) return false;
-    if (HeldBitmap->Load(path.c_str()) != 1 || !ReadBitmapLayout(*HeldBitmap, &HeldLayout)) {
-        DropHeldBitmap();
-        return false;
-    }
+// The width and height the MaskBuffer was last built for from the held file; a new
+// file counts as built for 0 x 0. Published as words 7 and 8 in mask mode.
+struct MaskSize {
+    int32_t width = 0, height = 0;
+};
+MaskSize MaskBuiltFor;
+
+// A file read and checked but not yet held: nothing outside the load sees it.
+struct LoadedBitmap {
+    std::unique_ptr<BitmapFile> file;
+    BitmapLayout layout;
+};
+
+// May wait in the message box, whose loop can deliver any host callback.
+bool LoadSlotFile(const std::string& path, WindowHandle messageOwner, LoadedBitmap* loaded) {
+    std::unique_ptr<BitmapFile> file(new (std::nothrow) BitmapFile);
+    if (!file || file->Load(path.c_str(), messageOwner) != 1) return false;
+    BitmapLayout layout;
+    if (!ReadBitmapLayout(*file, &layout)) return false;
+    loaded->file = std::move(file);
+    loaded->layout = layout;
     return true;
+}
+
+void Hold(LoadedBitmap&& loaded) {
+    DropHeldBitmap();
+    HeldBitmap = loaded.file.release();
+    HeldLayout = loaded.layout;
+    MaskBuiltFor = MaskSize{};
 }
 
 // False when mask mode has to end: no memory for the MaskBuffer or the decoded image.
 bool BuildMask(const StartSettings& settings, ConvertRgbToYcFn convertRgbToYc) {
     RangeState.left = settings.x;
     RangeState.top = settings.y;
-    RangeState.right = HeldLayout.width;
-    RangeState.bottom = HeldLayout.rows;
     const int64_t maskPixels = int64_t(settings.width) * settings.height;
     if (maskPixels > INT32_MAX) {
         ReleaseMaskBuffer();
@@ -53,10 +75,56 @@ bool BuildMask(const StartSettings& settings, ConvertRgbToYcFn convertRgbToYc) {
     }
     DecodeBitmap(*HeldBitmap, HeldLayout, image, convertRgbToYc);
     ScaleNearest(image, HeldLayout.width, HeldLayout.rows, RangeState.mask, settings.width, settings.height);
-    RangeState.right = settings.width;
-    RangeState.bottom = settings.height;
     PlatformFreeTemporary(image);
+    MaskBuiltFor = MaskSize{settings.width, settings.height};
     return true;
+}
+
+StartSettings ReadSettings(const SettingsArrays& arrays) {
+    const int32_t* track = arrays.trackValues;
+    const int32_t* check = arrays.checkValues;
+    return StartSettings{track[0], track[1], track[2], track[3], track[4], check[0], check[1], check[2]};
+}
+
+SettingsFacts FactsOf(const StartSettings& settings, const std::string& name, const std::string& path) {
+    SettingsFacts facts{};
+    facts.maskAsked = settings.maskMode == 1;
+    facts.slotNamed = !name.empty();
+    facts.slotHasPath = !path.empty();
+    facts.holding = HeldBitmap != nullptr;
+    facts.heldIsSlotFile = HeldBitmap && HeldBitmap->path == path;  // byte for byte, case included
+    facts.builtForSize = MaskBuiltFor.width == settings.width && MaskBuiltFor.height == settings.height;
+    facts.sizeIsEmpty = settings.width == 0 && settings.height == 0;
+    return facts;
+}
+
+void EnterRectangleMode(const StartSettings& settings, const SettingsArrays& arrays) {
+    arrays.checkValues[kBitmapCheck] = 0;
+    arrays.checkNames[kInsideCheck] = start_texts::kCheckInsideOnly;
+    arrays.checkNames[kBitmapCheck] = start_texts::kCheckBitmap;
+    DropHeldBitmap();
+    ReleaseMaskBuffer();
+    PublishRectangle(RangeState, settings.x, settings.y, settings.width, settings.height);
+}
+
+// No step here waits for the user: nested callbacks find the state before or after it.
+void CarryOut(const SettingsDecision& decision, LoadedBitmap&& loaded, const StartSettings& settings,
+              const std::string& name, const SettingsArrays& arrays, ConvertRgbToYcFn convertRgbToYc) {
+    bool maskMode = decision.maskMode && (!decision.loadSlotFile || loaded.file);
+    if (decision.dropHeld) DropHeldBitmap();
+    if (maskMode && decision.loadSlotFile) Hold(std::move(loaded));
+    if (maskMode && decision.buildMask) maskMode = BuildMask(settings, convertRgbToYc);
+    if (!maskMode) {
+        EnterRectangleMode(settings, arrays);
+        return;
+    }
+    arrays.checkNames[kInsideCheck] = start_texts::kCheckWhiteOnly;
+    std::snprintf(BitmapCheckLabel, sizeof BitmapCheckLabel, "%s", name.c_str());
+    arrays.checkNames[kBitmapCheck] = BitmapCheckLabel;
+    if (HeldBitmap) {
+        RangeState.right = MaskBuiltFor.width;
+        RangeState.bottom = MaskBuiltFor.height;
+    }
 }
 }  // namespace
 
@@ -67,40 +135,34 @@ void DropHeldBitmap() {
     HeldBitmap = nullptr;
 }
 
-void UpdateStartSettings(const StartSettings& settings, int32_t* checkValues, const char** checkNames,
+bool UpdateStartSettings(const SettingsArrays& arrays, ConvertRgbToYcFn convertRgbToYc, WindowHandle messageOwner) {
+    const uint32_t exitsAtEntry = ExitFilterCalls;
+    for (;;) {
+        const uint32_t round = ++UpdateSettingsCalls;
+        const StartSettings settings = ReadSettings(arrays);
+        if (FileSelectPanel) {
+            CurrentSlot = settings.slot;
+            ShowSlotLabel();
+        }
+        // Copies: a file picked while a message box is up replaces the slot's strings.
+        const std::string name = SlotName(settings.slot);
+        const std::string path = SlotPath(settings.slot);
+        const SettingsDecision decision = DecideSettings(FactsOf(settings, name, path));
+        LoadedBitmap loaded;
+        if (decision.loadSlotFile) {
+            LoadSlotFile(path, messageOwner, &loaded);
+            // The message box's loop may have run callbacks: after an exit nothing is left
+            // to do; after a newer UpdateSettings this decision is stale.
+            if (ExitFilterCalls != exitsAtEntry) return false;
+            if (UpdateSettingsCalls != round) continue;
+        }
+        CarryOut(decision, std::move(loaded), settings, name, arrays, convertRgbToYc);
+        return true;
+    }
+}
+
+bool UpdateStartSettings(const StartSettings& settings, int32_t* checkValues, const char** checkNames,
                          ConvertRgbToYcFn convertRgbToYc) {
-    if (FileSelectPanel) {
-        CurrentSlot = settings.slot;
-        ShowSlotLabel();
-    }
-    const std::string& name = SlotName(settings.slot);
-    const std::string& path = SlotPath(settings.slot);
-    if (checkValues[kBitmapCheck] == 1) {
-        if (name.empty()) {
-            checkValues[kBitmapCheck] = 0;
-        } else {
-            checkNames[kInsideCheck] = start_texts::kCheckWhiteOnly;
-            std::snprintf(BitmapCheckLabel, sizeof BitmapCheckLabel, "%s", name.c_str());
-            checkNames[kBitmapCheck] = BitmapCheckLabel;
-        }
-        if (HeldBitmap && HeldBitmap->path != path) DropHeldBitmap();  // byte for byte, case included
-        if (!path.empty() && !HeldBitmap) {
-            RangeState.right = 0;
-            RangeState.bottom = 0;
-            if (!HoldBitmap(path)) checkValues[kBitmapCheck] = 0;
-        }
-        if (HeldBitmap && (RangeState.right != settings.width || RangeState.bottom != settings.height)) {
-            if (!BuildMask(settings, convertRgbToYc)) checkValues[kBitmapCheck] = 0;
-        }
-    }
-    if (checkValues[kBitmapCheck] == 0) {
-        checkNames[kInsideCheck] = start_texts::kCheckInsideOnly;
-        checkNames[kBitmapCheck] = start_texts::kCheckBitmap;
-        DropHeldBitmap();
-        ReleaseMaskBuffer();
-        RangeState.left = settings.x;
-        RangeState.top = settings.y;
-        RangeState.right = settings.x + settings.width;
-        RangeState.bottom = settings.y + settings.height;
-    }
+    const int32_t trackValues[] = {settings.x, settings.y, settings.width, settings.height, settings.slot};
+    return UpdateStartSettings(SettingsArrays{trackValues, checkValues, checkNames}, convertRgbToYc);
 }

@@ -1,5 +1,7 @@
-// Mask mode: the current slot's bitmap held, decoded and scaled into the
-// MaskBuffer, the check-box names following the mode. The core of UpdateSettings.
+// UpdateSettings' core: the current slot's bitmap held, decoded and scaled into
+// the MaskBuffer, the check-box names following the mode. What to do is decided
+// first (settings_decision.h); reading the file is the one step that can wait in a
+// message box, and nothing of the decision is carried out before it has returned.
 #pragma once
 
 #include <cstdint>
@@ -12,13 +14,25 @@ class BitmapFile;
 constexpr int kBitmapCheckLabelSize = 4096;  // terminator included
 // Check box 2's name while mask mode is on: a copy of the slot's file name.
 extern char BitmapCheckLabel[kBitmapCheckLabelSize];
-// The current slot's file, null while none is held.
+// The current slot's file, null while none is held. Only a file that loaded and
+// whose picture can be read is ever held.
 extern BitmapFile* HeldBitmap;
 
 // Release, destroy and forget the held file.
 void DropHeldBitmap();
 
-// Everything UpdateSettings does but the redraw. checkValues and checkNames are the record's arrays:
-// check box 2 is written 0 when mask mode cannot be kept, names 0 and 2 follow the mode.
-void UpdateStartSettings(const StartSettings& settings, int32_t* checkValues, const char** checkNames,
+// The record's arrays as UpdateSettings sees them; read again after every step
+// during which the host may have changed them.
+struct SettingsArrays {
+    const int32_t* trackValues;
+    int32_t* checkValues;  // check box 2 is written 0 when mask mode cannot be kept
+    const char** checkNames;  // names 0 and 2 follow the mode
+};
+
+// Everything UpdateSettings does but the redraw. messageOwner owns the message box of a
+// file that cannot be used. False when ExitFilter ran meanwhile: then nothing was done.
+bool UpdateStartSettings(const SettingsArrays& arrays, ConvertRgbToYcFn convertRgbToYc,
+                         WindowHandle messageOwner = nullptr);
+// The same for settings given as values.
+bool UpdateStartSettings(const StartSettings& settings, int32_t* checkValues, const char** checkNames,
                          ConvertRgbToYcFn convertRgbToYc);

@@ -7,6 +7,8 @@
 RangeStateBlock RangeState = {};
 int32_t SnapshotCapacity = -1;
 int32_t MaskCapacity = -1;
+uint32_t UpdateSettingsCalls = 0;
+uint32_t ExitFilterCalls = 0;
 
 namespace {
 void Reserve(PixelYc*& address, int32_t& capacity, int32_t pixelCount) {

@@ -12,6 +12,10 @@ extern RangeStateBlock RangeState;
 extern int32_t SnapshotCapacity;
 extern int32_t MaskCapacity;
 
+// Calls counted so that a call that waited in a modal loop can tell what ran meanwhile.
+extern uint32_t UpdateSettingsCalls;
+extern uint32_t ExitFilterCalls;
+
 // Grow-only buffers: the old contents are not kept; a count of 0 gets no memory,
 // and refused memory leaves the address word 0 with the capacity set.
 void ReserveSnapshotBuffer(int32_t pixelCount);

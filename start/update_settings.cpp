@@ -5,8 +5,9 @@
 #include "start/start_callbacks.h"
 
 int32_t HOST_CALL StartUpdateSettings(FilterTable* record) {
-    UpdateStartSettings(ReadStartSettings(*record), record->checkValues, record->checkNames,
-                        record->services->convertRgbToYc);
-    record->services->redrawSettingsWindow(record);
+    const SettingsArrays arrays{record->trackValues, record->checkValues, record->checkNames};
+    // After an ExitFilter delivered from a message box's loop there is nothing to show.
+    if (UpdateStartSettings(arrays, record->services->convertRgbToYc, record->settingsWindow))
+        record->services->redrawSettingsWindow(record);
     return 1;
 }

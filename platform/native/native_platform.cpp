@@ -61,7 +61,9 @@ bool PlatformPathExists(const char* path) {
     return stat(path, &info) == 0;
 }
 
-void PlatformShowMessage(const char* caption, const char* text) { NativeSystemShowMessage(caption, text); }
+void PlatformShowMessage(WindowHandle owner, const char* caption, const char* text) {
+    NativeSystemShowMessage(AsNative(owner), caption, text);
+}
 
 WindowHandle PlatformCreatePanel(ModuleHandle, int, WindowHandle parent, PanelCommandHandler onCommand) {
     if (!parent) return nullptr;

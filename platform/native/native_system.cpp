@@ -15,7 +15,17 @@ size_t gLiveBytes[2];
 size_t gPeakBytes[2];
 size_t gAllocations[2];
 std::deque<FileDialogAnswer> gAnswers;
+std::deque<std::function<void()>> gWhileMessage;
+std::deque<std::function<void()>> gWhileDialog;
 std::set<NativeWindow*> gLiveWindows;  // like the system, messages to a destroyed window go nowhere
+
+// The next queued callback, taken off the queue before it runs: it may queue more.
+void RunNext(std::deque<std::function<void()>>& queue) {
+    if (queue.empty()) return;
+    std::function<void()> during = std::move(queue.front());
+    queue.pop_front();
+    during();
+}
 
 void CopyCut(char* destination, size_t size, const std::string& text) {
     if (size == 0) return;
@@ -40,10 +50,14 @@ std::vector<FileDialogCall>& FileDialogCalls() {
     return calls;
 }
 void QueueFileDialogAnswer(const FileDialogAnswer& answer) { gAnswers.push_back(answer); }
+void WhileNextMessageShown(std::function<void()> during) { gWhileMessage.push_back(std::move(during)); }
+void WhileNextFileDialogOpen(std::function<void()> during) { gWhileDialog.push_back(std::move(during)); }
 void ResetRecords() {
     MessagesShown().clear();
     FileDialogCalls().clear();
     gAnswers.clear();
+    gWhileMessage.clear();
+    gWhileDialog.clear();
 }
 
 }  // namespace native_system
@@ -114,14 +128,16 @@ void NativeSystemFree(int kind, void* block) {
     std::free(block);
 }
 
-void NativeSystemShowMessage(const char* caption, const char* text) {
-    MessagesShown().push_back({caption ? caption : "", text ? text : ""});
+void NativeSystemShowMessage(NativeWindow* owner, const char* caption, const char* text) {
+    MessagesShown().push_back({owner, caption ? caption : "", text ? text : ""});
+    RunNext(gWhileMessage);
 }
 
 int NativeSystemAskOpenFile(const char* title, const char* filter, const char* initialName,
                             const char* defaultExtension, uint32_t flags, char* name, size_t nameSize, char* path,
                             size_t pathSize) {
     FileDialogCalls().push_back({title, filter, initialName, defaultExtension, flags});
+    RunNext(gWhileDialog);
     if (gAnswers.empty()) return 0;
     FileDialogAnswer answer = gAnswers.front();
     gAnswers.pop_front();

@@ -40,7 +40,7 @@ enum NativeMemoryKind { kNativeSharedMemory = 0, kNativeTemporaryMemory = 1 };
 void* NativeSystemAllocate(int kind, size_t bytes);  // null when refused
 void NativeSystemFree(int kind, void* block);
 
-void NativeSystemShowMessage(const char* caption, const char* text);
+void NativeSystemShowMessage(NativeWindow* owner, const char* caption, const char* text);
 // Returns 1 for OK and fills the two buffers (zero-terminated, cut to their size).
 int NativeSystemAskOpenFile(const char* title, const char* filter, const char* initialName,
                             const char* defaultExtension, uint32_t flags, char* name, size_t nameSize, char* path,

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,10 +23,16 @@ size_t AllocationCount(int kind);
 void ResetPeakBytes(int kind);
 
 struct MessageShown {
+    NativeWindow* owner;
     std::string caption;
     std::string text;
 };
 std::vector<MessageShown>& MessagesShown();
+
+// What the host delivers from inside the next modal loop: run once, in order, while
+// the next message box (or file dialog) is up, before it returns.
+void WhileNextMessageShown(std::function<void()> during);
+void WhileNextFileDialogOpen(std::function<void()> during);
 
 struct FileDialogCall {
     std::string title, filter, initialName, defaultExtension;

@@ -63,7 +63,11 @@ FileReadResult PlatformReadWholeFile(const char* path, uint8_t** data, size_t* s
 
 bool PlatformPathExists(const char* path) { return _access(path, 0) != -1; }
 
-void PlatformShowMessage(const char* caption, const char* text) { MessageBoxA(nullptr, text, caption, MB_OK); }
+void PlatformShowMessage(WindowHandle owner, const char* caption, const char* text) {
+    // A dead owner would make the box fail: it then stands alone.
+    HWND ownerWindow = IsWindow(AsWindow(owner)) ? AsWindow(owner) : nullptr;
+    MessageBoxA(ownerWindow, text, caption, MB_OK);
+}
 
 WindowHandle PlatformCreatePanel(ModuleHandle module, int templateId, WindowHandle parent,
                                  PanelCommandHandler onCommand) {
