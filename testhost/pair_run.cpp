@@ -1,5 +1,7 @@
 #include "testhost/pair_run.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #if defined(_WIN32)
@@ -76,10 +78,9 @@ void ApplySettings(Host& host, HostedFilter* start, const PairSettings& settings
 }  // namespace
 
 bool FileExists(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    std::fclose(file);
-    return true;
+    // Asked without opening: opening a FIFO would wait for a writer.
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 std::string FileNameOf(const std::string& path) {

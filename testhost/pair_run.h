@@ -38,6 +38,7 @@ bool RunPairOnce(const PluginPaths& plugins, const PairSettings& settings, const
 // The host's filter alone over the whole picture, without the pair.
 RgbImage FilterAlone(BuiltinKind filter, const RgbImage& input);
 
+// A regular file: not a folder, a FIFO or a device.
 bool FileExists(const std::string& path);
 // The file name part of a path, after the last slash or backslash.
 std::string FileNameOf(const std::string& path);

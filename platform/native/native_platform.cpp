@@ -1,5 +1,7 @@
 // Native platform layer: every call goes to the process's native system.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -36,11 +38,17 @@ intptr_t PlatformSendMessage(WindowHandle window, uint32_t message, uintptr_t fi
 FileReadResult PlatformReadWholeFile(const char* path, uint8_t** data, size_t* size) {
     *data = nullptr;
     *size = 0;
-    FILE* file = std::fopen(path, "rb");
-    if (!file) return FileReadResult::CannotOpen;
+    // Opened without waiting: a FIFO would block a plain open until somebody writes.
+    const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) return FileReadResult::CannotOpen;
     struct stat info {};
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-        std::fclose(file);
+    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(descriptor);
+        return FileReadResult::CannotOpen;
+    }
+    FILE* file = fdopen(descriptor, "rb");
+    if (!file) {
+        close(descriptor);
         return FileReadResult::CannotOpen;
     }
     size_t length = size_t(info.st_size);

@@ -42,6 +42,11 @@ FileReadResult PlatformReadWholeFile(const char* path, uint8_t** data, size_t* s
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return FileReadResult::CannotOpen;
+    // A pipe or a device named as the file would wait in ReadFile: only files on disk are read.
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        return FileReadResult::CannotOpen;
+    }
     LARGE_INTEGER length{};
     if (!GetFileSizeEx(file, &length) || length.QuadPart > 0x7FFFFFFF) {
         CloseHandle(file);

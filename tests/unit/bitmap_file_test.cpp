@@ -1,9 +1,12 @@
 // BitmapFile: the file read whole, the magic judged, the bytes freed.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "platform/native/native_system_control.h"
 #include "start/bitmap_file.h"
 #include "start/start_texts.h"
+#include "testhost/pair_run.h"
 #include "tests/support/bmp_fixture.h"
 #include "tests/support/test_host.h"
 
@@ -77,6 +80,19 @@ TEST_F(BitmapFileTest, MissingFilesAndRefusedMemoryFailSilently) {
     EXPECT_EQ(file.Load(path.c_str()), 0);
     EXPECT_EQ(file.fileData, nullptr);
     EXPECT_TRUE(native_system::MessagesShown().empty());
+}
+
+TEST_F(BitmapFileTest, AFifoOrAFolderNamedAsTheFileFailsAtOnce) {
+    // Opening a FIFO for reading would wait for a writer that never comes.
+    const std::string fifo = folder + "/mask.bmp";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    BitmapFile file;
+    EXPECT_EQ(file.Load(fifo.c_str()), 0);
+    EXPECT_EQ(file.Load(folder.c_str()), 0);
+    EXPECT_TRUE(native_system::MessagesShown().empty());
+    EXPECT_FALSE(FileExists(fifo));
+    EXPECT_FALSE(FileExists(folder));
+    EXPECT_TRUE(FileExists(Write("good.bmp", Bitmap())));
 }
 
 TEST_F(BitmapFileTest, AReloadFreesTheOldBytesAndAFailedOneHoldsNothing) {

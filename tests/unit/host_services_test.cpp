@@ -3,12 +3,14 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "testhost/builtin_filters.h"
 #include "testhost/colour_conversion.h"
 #include "testhost/host.h"
+#include "testhost/settings_store.h"
 
 namespace {
 TEST(HostConversions, BlackWhiteAndGreyAsTheFiltersExpect) {
@@ -108,5 +110,23 @@ TEST(HostSettingsStore, EachFiltersValuesSurviveARestartOfTheHost) {
     ASSERT_EQ(host.Services().loadIniString(&one->record, "Empty", buffer.data(), ""), 1);
     EXPECT_EQ(std::string(buffer.data()), "");
     EXPECT_EQ(one->store->Entries().size(), 2u);
+}
+TEST(HostSettingsStore, AHandEditedFileWithBrokenEscapesStillLoads) {
+    const std::string file = TemporaryFolder() + "/edited.ini";
+    {
+        std::FILE* out = std::fopen(file.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fputs("BmpFileName13=bad%zzescape\nBmpFilePath13=ends in %4\nno equals sign\nKey%3D=a%3Db\n", out);
+        std::fclose(out);
+    }
+    SettingsStore store(file);
+    std::string value;
+    ASSERT_TRUE(store.Load("BmpFileName13", &value));
+    EXPECT_EQ(value, "bad%zzescape");
+    ASSERT_TRUE(store.Load("BmpFilePath13", &value));
+    EXPECT_EQ(value, "ends in %4");
+    ASSERT_TRUE(store.Load("Key=", &value));
+    EXPECT_EQ(value, "a=b");
+    EXPECT_EQ(store.Entries().size(), 3u);
 }
 }  // namespace

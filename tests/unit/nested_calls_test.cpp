@@ -1,0 +1,248 @@
+// Host callbacks delivered from inside the start filter's modal loops: the message
+// box of a file that cannot be used and the file dialog. Whatever runs nested, the
+// outer call must leave the filter wholly in rectangle mode or wholly in mask mode
+// with the current slot's picture, and nothing of it may outlive a nested ExitFilter.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+
+#include "start/bitmap_file.h"
+#include "start/mask_builder.h"
+#include "start/settings_decision.h"
+#include "start/start_texts.h"
+#include "testhost/colour_conversion.h"
+#include "tests/support/mask_model.h"
+#include "tests/support/range_model.h"
+#include "tests/support/start_filter_fixture.h"
+
+namespace {
+constexpr int32_t kBadSlot = 1, kGoodSlot = 2, kOtherSlot = 3;
+constexpr int32_t kX = 2, kY = 1, kWidth = 6, kHeight = 4;
+
+class NestedCallsTest : public StartFilterFixture {
+protected:
+    void SetUp() override {
+        StartFilterFixture::SetUp();
+        host->InitFilter(start);
+        good = Picture(1, 3, {{1, 0, 1}, {0, 1, 0}}, {0x000000, 0xFFFFFF});
+        other = Picture(8, 2, {{0, 1}, {1, 1}}, {0x404040, 0xC0C0C0});
+        SetSlot(kBadSlot, "bad.bmp", WriteFile("bad.bmp", {'n', 'o', 't', ' ', 'a', ' ', 'B', 'M', 'P'}));
+        SetSlot(kGoodSlot, "good.bmp", WriteBmp("good.bmp", good));
+        SetSlot(kOtherSlot, "other.bmp", WriteBmp("other.bmp", other));
+        host->SetTrack(start, 0, kX, false);
+        host->SetTrack(start, 1, kY, false);
+        host->SetTrack(start, 2, kWidth, false);
+        host->SetTrack(start, 3, kHeight, false);
+    }
+    void SetSlot(int32_t slot, const std::string& name, const std::string& path) {
+        BitmapSlots.fileNames[slot] = name;
+        BitmapSlots.filePaths[slot] = path;
+    }
+    // Mask mode on the bad slot: the box comes up and `during` runs inside it.
+    void TickMaskOnBadSlot(std::function<void()> during) {
+        host->SetTrack(start, 4, kBadSlot, false);
+        native_system::WhileNextMessageShown(std::move(during));
+        host->SetCheck(start, 2, 1);
+    }
+    int32_t Track(int index) const { return start->trackValues[size_t(index)]; }
+
+    // Rectangle mode as a whole, or mask mode with the slot's picture at words 7 x 8.
+    void ExpectWhole(const char* why) const {
+        if (Check(2) == 0) {
+            EXPECT_EQ(CheckName(0), start_texts::kCheckInsideOnly) << why;
+            EXPECT_EQ(CheckName(2), start_texts::kCheckBitmap) << why;
+            EXPECT_EQ(RangeState.mask, nullptr) << why;
+            EXPECT_EQ(HeldBitmap, nullptr) << why;
+            EXPECT_EQ(RangeState.right, Track(0) + Track(2)) << why;
+            EXPECT_EQ(RangeState.bottom, Track(1) + Track(3)) << why;
+            return;
+        }
+        const int32_t slot = Track(4);
+        const BmpPicture& picture = slot == kGoodSlot ? good : other;
+        ASSERT_TRUE(slot == kGoodSlot || slot == kOtherSlot) << why << ": mask mode on slot " << slot;
+        ASSERT_NE(HeldBitmap, nullptr) << why;
+        EXPECT_EQ(HeldBitmap->path, BitmapSlots.filePaths[slot]) << why;
+        EXPECT_EQ(CheckName(2), BitmapSlots.fileNames[slot]) << why;
+        EXPECT_EQ(CheckName(0), start_texts::kCheckWhiteOnly) << why;
+        ASSERT_EQ(RangeState.right, Track(2)) << why;
+        ASSERT_EQ(RangeState.bottom, Track(3)) << why;
+        ASSERT_NE(RangeState.mask, nullptr) << why;
+        const std::vector<PixelYc> expected = ModelScaledMask(ModelDecodedPicture(picture), picture.width,
+                                                              int32_t(picture.rows.size()), Track(2), Track(3));
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(RangeState.mask[i].y, expected[i].y) << why << ": mask pixel " << i;
+    }
+
+    BmpPicture good, other;
+};
+
+struct NestedCase {
+    const char* name;
+    std::function<void(Host&, HostedFilter*)> during;  // runs while the bad file's box is up
+    int32_t checkAfter;                            // check box 2 once the outer call is back
+};
+
+class NestedInMessageBox : public NestedCallsTest, public ::testing::WithParamInterface<NestedCase> {};
+
+TEST_P(NestedInMessageBox, LeavesTheFilterWhole) {
+    const NestedCase& c = GetParam();
+    bool ran = false;
+    TickMaskOnBadSlot([&] {
+        ran = true;
+        c.during(*host, start);
+    });
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(native_system::MessagesShown()[0].owner, SettingsWindow()) << "the box is the settings window's";
+    EXPECT_EQ(Check(2), c.checkAfter);
+    ExpectWhole(c.name);
+    // An ordinary round afterwards: mask mode on the good slot.
+    host->SetTrack(start, 4, kGoodSlot, false);
+    host->SetCheck(start, 2, 1);
+    EXPECT_EQ(Check(2), 1);
+    ExpectWhole("the round after");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, NestedInMessageBox,
+    ::testing::Values(
+        NestedCase{"width changed", [](Host& host, HostedFilter* start) { host.SetTrack(start, 2, 9); }, 0},
+        NestedCase{"slot changed to a good file", [](Host& host, HostedFilter* start) { host.SetTrack(start, 4, kGoodSlot); }, 1},
+        NestedCase{"bitmap unticked", [](Host& host, HostedFilter* start) { host.SetCheck(start, 2, 0); }, 0},
+        NestedCase{"good slot, then its width",
+                   [](Host& host, HostedFilter* start) {
+                       host.SetTrack(start, 4, kGoodSlot);
+                       host.SetTrack(start, 2, 3);
+                   },
+                   1},
+        NestedCase{"a frame", [](Host& host, HostedFilter* start) {
+                       HostFrame frame(8, 6, 8, 6);
+                       host.ProcessFrame(start, frame);
+                   }, 0}),
+    [](const ::testing::TestParamInfo<NestedCase>& info) {
+        std::string name;
+        for (const char* c = info.param.name; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        return name;
+    });
+
+TEST_F(NestedCallsTest, AFrameDuringTheBoxSeesTheMaskAsItWasBuilt) {
+    host->SetTrack(start, 4, kGoodSlot, false);
+    host->SetCheck(start, 2, 1);
+    ExpectWhole("good slot");
+    PixelYc* mask = RangeState.mask;
+    // The user moves to the bad slot: while its box is up a frame sees the good mask, whole.
+    host->SetTrack(start, 4, kBadSlot, false);
+    bool sawWholeMask = false;
+    native_system::WhileNextMessageShown([&] {
+        HostFrame frame(10, 6, 10, 6);
+        host->ProcessFrame(start, frame);
+        sawWholeMask = RangeState.mask == mask && HeldBitmap && HeldBitmap->path == BitmapSlots.filePaths[kGoodSlot] &&
+                       RangeState.right == kWidth && RangeState.bottom == kHeight;
+    });
+    host->UpdateSettings(start);
+    EXPECT_TRUE(sawWholeMask);
+    EXPECT_EQ(Check(2), 0);
+    ExpectWhole("bad slot refused");
+}
+
+TEST_F(NestedCallsTest, AnExitDuringTheBoxEndsTheOuterCallWithNothingLeft) {
+    const int redraws = start->redrawCount;
+    TickMaskOnBadSlot([&] { host->ExitAll(); });
+    EXPECT_EQ(start->redrawCount, redraws) << "nothing to redraw after the exit";
+    EXPECT_EQ(HeldBitmap, nullptr);
+    EXPECT_EQ(RangeState.mask, nullptr);
+    EXPECT_EQ(RangeState.snapshot, nullptr);
+    EXPECT_EQ(native_system::LiveBlocks(kNativeTemporaryMemory), 0u);
+    EXPECT_EQ(native_system::LiveBlocks(kNativeSharedMemory), 0u);
+    // Started again, the filter works as usual.
+    host->InitFilter(start);
+    SetSlot(kGoodSlot, "good.bmp", folder + "/good.bmp");
+    host->SetTrack(start, 4, kGoodSlot, false);
+    host->SetCheck(start, 2, 1);
+    ExpectWhole("after a new start");
+}
+
+TEST_F(NestedCallsTest, ABoxInsideABoxIsDecidedByTheNewestSettings) {
+    // Inside the first box the width changes, which loads the bad file again: inside that
+    // second box the user picks the other slot.
+    TickMaskOnBadSlot([&] {
+        native_system::WhileNextMessageShown([&] { host->SetTrack(start, 4, kOtherSlot); });
+        host->SetTrack(start, 2, 5);
+    });
+    EXPECT_EQ(native_system::MessagesShown().size(), 2u);
+    EXPECT_EQ(Check(2), 1);
+    EXPECT_EQ(Track(4), kOtherSlot);
+    ExpectWhole("other slot from the innermost call");
+}
+
+TEST_F(NestedCallsTest, TheFileDialogOutlivesNestedCallsSecondClicksAndExit) {
+    // UpdateSettings and a frame while the dialog is open: the pick goes to the slot current when it closes,
+    // and a second click on the button opens nothing.
+    host->SetTrack(start, 4, 5);
+    native_system::QueueFileDialogAnswer({true, "picked.bmp", folder + "/picked.bmp"});
+    native_system::WhileNextFileDialogOpen([&] {
+        host->SetTrack(start, 4, 7);
+        HostFrame frame(4, 4, 4, 4);
+        host->ProcessFrame(start, frame);
+        PressSelectButton();
+    });
+    PressSelectButton();
+    EXPECT_EQ(native_system::FileDialogCalls().size(), 1u);
+    EXPECT_EQ(BitmapSlots.fileNames[7], "picked.bmp");
+    EXPECT_TRUE(BitmapSlots.fileNames[5].empty());
+    EXPECT_EQ(Label(), "7:picked.bmp");
+
+    // ExitFilter while the dialog is open: the panel is gone and the pick, too late to be saved, is dropped.
+    native_system::QueueFileDialogAnswer({true, "late.bmp", folder + "/late.bmp"});
+    native_system::WhileNextFileDialogOpen([&] { host->ExitAll(); });
+    PressSelectButton();
+    EXPECT_EQ(FileSelectPanel, nullptr);
+    EXPECT_EQ(BitmapSlots.fileNames[7], "picked.bmp");
+    std::string saved;
+    ASSERT_TRUE(start->store->Load("BmpFileName7", &saved));
+    EXPECT_EQ(saved, "picked.bmp");
+}
+
+TEST_F(NestedCallsTest, RectangleEdgesPastTheIntegerRangeStopAtItsEnd) {
+    // Values a host might pass without clamping: the edges saturate on both paths.
+    start->trackValues[0] = INT32_MAX;
+    start->trackValues[2] = 5;
+    start->trackValues[1] = INT32_MAX - 1;
+    start->trackValues[3] = 720;
+    host->UpdateSettings(start);
+    EXPECT_EQ(RangeState.right, INT32_MAX);
+    EXPECT_EQ(RangeState.bottom, INT32_MAX);
+    HostFrame frame(4, 4, 4, 4);
+    host->ProcessFrame(start, frame);
+    EXPECT_EQ(RangeState.right, INT32_MAX);
+    EXPECT_EQ(RangeState.bottom, INT32_MAX);
+}
+
+// The decision alone, for the cases the state table names.
+TEST(SettingsDecision, FollowsTheModeTable) {
+    struct Case {
+        const char* name;
+        SettingsFacts facts;
+        SettingsDecision expected;
+    };
+    // facts: asked, named, path, holding, held is slot's, built for size, size empty
+    const Case cases[] = {
+        {"rectangle mode drops the held file", {false, true, true, true, true, true, false}, {false, true, false, false}},
+        {"an unnamed slot reads nothing", {true, false, true, false, false, false, false}, {false, false, false, false}},
+        {"a new file is loaded and built", {true, true, true, false, false, false, false}, {true, false, true, true}},
+        {"a new file at 0 x 0 is not built", {true, true, true, false, false, false, true}, {true, false, true, false}},
+        {"another path replaces the held file", {true, true, true, true, false, true, false}, {true, true, true, true}},
+        {"the same file at its size does nothing", {true, true, true, true, true, true, false}, {true, false, false, false}},
+        {"the same file at a new size is rebuilt", {true, true, true, true, true, false, false}, {true, false, false, true}},
+        {"a name without a path drops and loads nothing", {true, true, false, true, false, false, false},
+         {true, true, false, false}},
+    };
+    for (const Case& c : cases) {
+        const SettingsDecision d = DecideSettings(c.facts);
+        EXPECT_EQ(d.maskMode, c.expected.maskMode) << c.name;
+        EXPECT_EQ(d.dropHeld, c.expected.dropHeld) << c.name;
+        EXPECT_EQ(d.loadSlotFile, c.expected.loadSlotFile) << c.name;
+        EXPECT_EQ(d.buildMask, c.expected.buildMask) << c.name;
+    }
+}
+}  // namespace
