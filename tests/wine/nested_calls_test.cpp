@@ -1,0 +1,256 @@
+// Callbacks that our host delivers from inside the real message box's and file
+// dialog's own loops, with the real start library: each nested call, then an
+// ordinary round through the pair. No crash, the heaps valid, the filter whole.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "host/range_state_query.h"
+#include "testhost/builtin_filters.h"
+#include "testhost/colour_conversion.h"
+#include "testhost/host.h"
+#include "tests/support/bmp_fixture.h"
+#include "tests/support/mask_model.h"
+#include "tests/support/range_model.h"
+#include "tests/wine/dialog_driver.h"
+#include "tests/wine/modal_loop.h"
+#include "tests/wine/wine_test_support.h"
+
+namespace {
+const char kBoxTitle[] = "Velmora";
+const char kOpenTitle[] = "\x83r\x83\x62\x83g\x83}\x83\x62\x83v\x82\xF0\x8AJ\x82\xAD";  // ビットマップを開く
+const char kBadFormat[] =
+    "\x93\xC7\x82\xDD\x8D\x9E\x82\xF1\x82\xBE\x83t\x83@\x83\x43\x83\x8B\x82\xCC\x8C`\x8E\xAE\x82\xAA\x90\xB3\x82\xB5"
+    "\x82\xAD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81\x42";  // 読み込んだファイルの形式が正しくありません。
+constexpr int32_t kBadSlot = 1, kGoodSlot = 2;
+constexpr int32_t kX = 1, kY = 1, kWidth = 6, kHeight = 3;
+
+bool HeapsValid() {
+    std::vector<HANDLE> heaps(GetProcessHeaps(0, nullptr) + 16);
+    heaps.resize(GetProcessHeaps(DWORD(heaps.size()), heaps.data()));
+    for (HANDLE heap : heaps)
+        if (!HeapValidate(heap, 0, nullptr)) return false;
+    return true;
+}
+
+class NestedCalls : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = MakeTemporaryFolder("nested-calls");
+        good = Picture(1, 3, {{1, 0, 1}, {0, 1, 0}}, {0x000000, 0xFFFFFF});
+        goodPath = folder + "\\good.bmp";
+        ASSERT_TRUE(WriteBytes(goodPath, MakeBmp(good)));
+        ASSERT_TRUE(WriteBytes(folder + "\\bad.bmp", std::vector<uint8_t>(64, 'x')));
+        host = std::make_unique<Host>(folder);
+        start = host->LoadPlugin(StartLibraryPath());
+        ASSERT_NE(start, nullptr);
+        host->AddFilter(BuiltinFilterTable(BuiltinKind::Invert));
+        apply = host->LoadPlugin(ApplyLibraryPath());
+        ASSERT_NE(apply, nullptr);
+        start->store->Save("BmpFileName1", "bad.bmp");
+        start->store->Save("BmpFilePath1", folder + "\\bad.bmp");
+        start->store->Save("BmpFileName2", "good.bmp");
+        start->store->Save("BmpFilePath2", goodPath);
+        host->InitAll();
+        host->SetTrack(start, 0, kX, false);
+        host->SetTrack(start, 1, kY, false);
+        host->SetTrack(start, 2, kWidth, false);
+        host->SetTrack(start, 3, kHeight, false);
+    }
+    void TearDown() override {
+        if (host) host->ExitAll();
+    }
+    HWND SettingsWindow() const { return static_cast<HWND>(start->record.settingsWindow); }
+    const int32_t* Words() const {
+        int32_t* words = nullptr;
+        SendMessageA(SettingsWindow(), kRangeStateQuery, reinterpret_cast<WPARAM>(&words), 0);
+        return words;
+    }
+    int32_t Track(int index) const { return start->trackValues[size_t(index)]; }
+
+    // Mask mode on the bad slot; `during` runs from inside its message box, which is then dismissed.
+    void InsideTheBox(std::function<void()> during) {
+        host->SetTrack(start, 4, kBadSlot, false);
+        InsideNextModal nested(
+            kBoxTitle,
+            [&](HWND box) {
+                boxText = FirstStaticText(box);
+                boxOwner = GetWindow(box, GW_OWNER);
+                settingsEnabledDuringBox = IsWindowEnabled(SettingsWindow()) != FALSE;
+                during();
+            },
+            PressOk);
+        host->SetCheck(start, 2, 1);
+        ASSERT_TRUE(nested.Ran()) << "no message box";
+    }
+
+    // Rectangle mode as a whole, or mask mode with the good picture at words 7 x 8.
+    void ExpectWhole(const char* why) const {
+        const int32_t* words = Words();
+        ASSERT_NE(words, nullptr) << why;
+        if (start->checkValues[2] == 0) {
+            EXPECT_EQ(words[10], 0) << why;
+            EXPECT_EQ(words[7], Track(0) + Track(2)) << why;
+            EXPECT_EQ(words[8], Track(1) + Track(3)) << why;
+            return;
+        }
+        ASSERT_EQ(Track(4), kGoodSlot) << why;
+        EXPECT_STREQ(start->record.checkNames[2], "good.bmp") << why;
+        ASSERT_EQ(words[7], Track(2)) << why;
+        ASSERT_EQ(words[8], Track(3)) << why;
+        ASSERT_NE(words[10], 0) << why;
+        const auto* mask = reinterpret_cast<const PixelYc*>(uintptr_t(uint32_t(words[10])));
+        const std::vector<PixelYc> expected =
+            ModelScaledMask(ModelDecodedPicture(good), good.width, int32_t(good.rows.size()), Track(2), Track(3));
+        for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(mask[i].y, expected[i].y) << why << ", pixel " << i;
+    }
+
+    // Mask mode on the good slot and one frame through start, invert, apply against the model.
+    void OrdinaryRound() {
+        host->SetTrack(start, 4, kGoodSlot, false);
+        host->SetCheck(start, 2, 1);
+        ASSERT_EQ(start->checkValues[2], 1);
+        ExpectWhole("ordinary round");
+        HostFrame frame(9, 6, 10, 6);
+        for (size_t i = 0; i < frame.pixels.size(); ++i)
+            frame.pixels[i] = PixelYc{int16_t(300 + 41 * i), int16_t(int(i % 5) * 60 - 120), int16_t(25 - int(i))};
+        const std::vector<PixelYc> saved = frame.pixels;
+        HostFrame inverted = frame;
+        inverted.info.editBuffer = inverted.pixels.data();
+        BuiltinFilterTable(BuiltinKind::Invert).processFrame(nullptr, &inverted.info);
+        host->RunChain(frame);
+        const std::vector<PixelYc> mask =
+            ModelScaledMask(ModelDecodedPicture(good), good.width, int32_t(good.rows.size()), Track(2), Track(3));
+        ModelRegion region;
+        region.x = Track(0), region.y = Track(1), region.width = Track(2), region.height = Track(3);
+        region.keepInside = start->checkValues[0] != 0;
+        region.mask = &mask;
+        const std::vector<PixelYc> expected = ModelApply(saved, inverted.pixels, 9, 6, 10, region);
+        for (size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_EQ(frame.pixels[i].y, expected[i].y) << "pixel " << i;
+            ASSERT_EQ(frame.pixels[i].cr, expected[i].cr) << "pixel " << i;
+        }
+        EXPECT_TRUE(HeapsValid());
+    }
+
+    std::string folder, goodPath;
+    BmpPicture good;
+    std::unique_ptr<Host> host;
+    HostedFilter* start = nullptr;
+    HostedFilter* apply = nullptr;
+    std::string boxText;
+    HWND boxOwner = nullptr;
+    bool settingsEnabledDuringBox = true;
+};
+
+struct BoxCase {
+    const char* name;
+    std::function<void(Host&, HostedFilter*)> during;
+    int32_t checkAfter;
+};
+
+class InsideTheMessageBox : public NestedCalls, public ::testing::WithParamInterface<BoxCase> {};
+
+TEST_P(InsideTheMessageBox, LeavesTheFilterWholeAndTheNextRoundWorks) {
+    const BoxCase& c = GetParam();
+    InsideTheBox([&] { c.during(*host, start); });
+    EXPECT_EQ(boxText, kBadFormat);
+    EXPECT_EQ(boxOwner, SettingsWindow()) << "the box belongs to the settings window";
+    EXPECT_FALSE(settingsEnabledDuringBox) << "the settings window is disabled while the box is up";
+    EXPECT_TRUE(IsWindowEnabled(SettingsWindow()));
+    EXPECT_TRUE(HeapsValid());
+    EXPECT_EQ(start->checkValues[2], c.checkAfter);
+    ExpectWhole(c.name);
+    OrdinaryRound();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, InsideTheMessageBox,
+    ::testing::Values(
+        // The nested load of the bad file shows a second box: dismissed from inside the first.
+        BoxCase{"WidthTrack",
+                [](Host& host, HostedFilter* start) {
+                    InsideNextModal inner(kBoxTitle, [](HWND) {}, PressOk);
+                    host.SetTrack(start, 2, 4);
+                },
+                0},
+        BoxCase{"SlotTrackToAGoodFile", [](Host& host, HostedFilter* start) { host.SetTrack(start, 4, kGoodSlot); }, 1},
+        BoxCase{"BitmapUnticked", [](Host& host, HostedFilter* start) { host.SetCheck(start, 2, 0); }, 0},
+        BoxCase{"FrameThroughThePair",
+                [](Host& host, HostedFilter*) {
+                    HostFrame frame(9, 6, 10, 6);
+                    host.RunChain(frame);
+                },
+                0},
+        BoxCase{"Repaint",
+                [](Host&, HostedFilter* start) {
+                    HWND settings = static_cast<HWND>(start->record.settingsWindow);
+                    RedrawWindow(settings, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+                },
+                0}),
+    [](const ::testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
+
+TEST_F(NestedCalls, ExitFilterInsideTheMessageBoxLeavesNothingAndAStartAgainWorks) {
+    InsideTheBox([&] { start->record.exitFilter(&start->record); });
+    EXPECT_TRUE(HeapsValid());
+    const int32_t* words = Words();
+    ASSERT_NE(words, nullptr);
+    EXPECT_EQ(words[9], 0);
+    EXPECT_EQ(words[10], 0);
+    host->InitFilter(start);
+    OrdinaryRound();
+}
+
+HWND PanelOf(HWND settings) {
+    for (HWND child = GetWindow(settings, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        if (GetDlgItem(child, 4000) && GetDlgItem(child, 4001)) return child;
+    return nullptr;
+}
+
+TEST_F(NestedCalls, InsideTheFileDialogSettingsFramesASecondClickAndExit) {
+    HWND panel = PanelOf(SettingsWindow());
+    ASSERT_NE(panel, nullptr);
+    host->SetTrack(start, 4, 5);
+    int dialogsDuring = 0;
+    {
+        InsideNextModal nested(
+            kOpenTitle,
+            [&](HWND) {
+                host->SetTrack(start, 4, 7);
+                HostFrame frame(9, 6, 10, 6);
+                host->RunChain(frame);
+                // A second click while the dialog is open opens nothing.
+                SendMessageA(panel, WM_COMMAND, MAKEWPARAM(4000, BN_CLICKED), 0);
+                dialogsDuring = 1;
+            },
+            [&](HWND dialog) { TypePathAndConfirm(dialog, goodPath); });
+        SendMessageA(panel, WM_COMMAND, MAKEWPARAM(4000, BN_CLICKED), 0);
+        ASSERT_TRUE(nested.Ran()) << "no file dialog";
+    }
+    EXPECT_EQ(dialogsDuring, 1);
+    char label[64] = {};
+    GetWindowTextA(GetDlgItem(panel, 4001), label, sizeof label);
+    EXPECT_STREQ(label, "7:good.bmp") << "the pick goes to the slot current when the dialog closes";
+    EXPECT_TRUE(HeapsValid());
+
+    // ExitFilter while the dialog is open: the panel goes, the late pick is dropped, nothing crashes.
+    {
+        InsideNextModal nested(
+            kOpenTitle, [&](HWND) { start->record.exitFilter(&start->record); },
+            [&](HWND dialog) { TypePathAndConfirm(dialog, folder + "\\late.bmp"); });
+        SendMessageA(panel, WM_COMMAND, MAKEWPARAM(4000, BN_CLICKED), 0);
+        ASSERT_TRUE(nested.Ran()) << "no file dialog";
+    }
+    EXPECT_EQ(PanelOf(SettingsWindow()), nullptr);
+    std::string saved;
+    ASSERT_TRUE(start->store->Load("BmpFileName7", &saved));
+    EXPECT_EQ(saved, "good.bmp");
+    EXPECT_TRUE(HeapsValid());
+    host->InitFilter(start);
+    OrdinaryRound();
+}
+}  // namespace
