@@ -49,8 +49,7 @@ int32_t HOST_CALL ApplyProcessFrame(FilterTable* record, FrameInfo* frame) {
     if (record->services->isFilterActive(StartFilterRecord) == 0) return 1;
     // Ask on every frame and read only what this answer gives: a start library
     // unloaded since the last frame then leaves the pointer null instead of stale.
-    RangeStatePointer = nullptr;
-    QueryRangeState();
+    RangeStatePointer = QueryRangeState();
     if (!RangeStatePointer) return 1;
     const RangeStateBlock& range = *RangeStatePointer;
     if (range.preview != 0 || !range.snapshot) return 1;

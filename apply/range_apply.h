@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "simd/kernel_level.h"
-#include "start/range_state.h"
+#include "pair/range_state.h"
 
 struct ApplyFrame {
     PixelYc* pixels;  // rows of stride pixels

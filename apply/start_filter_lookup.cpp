@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "apply/apply_texts.h"
-#include "host/range_state_query.h"
+#include "pair/range_state_query.h"
 #include "platform/platform.h"
 
 FilterTable* StartFilterRecord = nullptr;
@@ -19,12 +19,15 @@ void FindStartFilter(const HostServices& services) {
         if (candidate->name && std::strcmp(candidate->name, apply_texts::kStartFilterName) == 0) {
             StartFilterRecord = candidate;
             StartFilterWindow = candidate->settingsWindow;
-            QueryRangeState();
+            // No answer leaves the previous one.
+            if (RangeStateBlock* answer = QueryRangeState()) RangeStatePointer = answer;
             return;
         }
     }
 }
 
-void QueryRangeState() {
-    PlatformSendMessage(StartFilterWindow, kRangeStateQuery, reinterpret_cast<uintptr_t>(&RangeStatePointer), 0);
+RangeStateBlock* QueryRangeState() {
+    RangeStateReply reply = nullptr;
+    PlatformSendMessage(StartFilterWindow, kRangeStateQuery, reinterpret_cast<uintptr_t>(&reply), 0);
+    return reply;
 }

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "host/host_services.h"
-#include "start/range_state.h"
+#include "pair/range_state.h"
 
 extern FilterTable* StartFilterRecord;
 extern WindowHandle StartFilterWindow;
@@ -12,5 +12,6 @@ extern RangeStateBlock* RangeStatePointer;
 // Binds the first filter named as the start filter and asks it for RangeState.
 void FindStartFilter(const HostServices& services);
 
-// Asks the bound start filter for its RangeState's address.
-void QueryRangeState();
+// The bound start filter's answer to RangeStateQuery: its RangeState's address, null when
+// none came (no window, or a window that does not answer).
+RangeStateBlock* QueryRangeState();

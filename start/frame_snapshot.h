@@ -6,7 +6,7 @@
 
 #include "host/host_services.h"
 #include "simd/kernel_level.h"
-#include "start/range_state.h"
+#include "pair/range_state.h"
 
 struct StartSettings {
     int32_t x, y, width, height, slot;  // tracks 0 to 4

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "start/range_state.h"
+#include "pair/range_state.h"
 
 // Words 5 to 8: X, Y, X + W, Y + H. An edge past the 32-bit range stops at its end,
 // which lies past every frame, so the region keeps its meaning.

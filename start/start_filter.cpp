@@ -1,6 +1,6 @@
 // The start filter's registration and its frame and message callbacks.
 #include "host/host_services.h"
-#include "host/range_state_query.h"
+#include "pair/range_state_query.h"
 #include "start/frame_snapshot.h"
 #include "start/start_callbacks.h"
 #include "start/start_state.h"

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "pair/range_state_query.h"
 #include "platform/platform.h"
 
 RangeStateBlock RangeState = {};
@@ -37,5 +38,5 @@ void ReleaseMaskBuffer() { Release(RangeState.mask, MaskCapacity); }
 void AnswerRangeStateQuery(int32_t hostReportsActive, uintptr_t replyAddress) {
     if (replyAddress == 0) return;  // nowhere to answer: change nothing
     RangeState.activity = RangeState.preview == 1 ? 0 : hostReportsActive;
-    *reinterpret_cast<RangeStateBlock**>(replyAddress) = &RangeState;
+    StoreRangeStateReply(replyAddress, &RangeState);
 }

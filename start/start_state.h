@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "start/range_state.h"
+#include "pair/range_state.h"
 
 extern RangeStateBlock RangeState;
 

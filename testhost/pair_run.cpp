@@ -12,8 +12,8 @@
 #include <unistd.h>
 #endif
 
-#include "host/range_state_query.h"
-#include "start/range_state.h"
+#include "pair/range_state_query.h"
+#include "pair/range_state.h"
 #include "testhost/host.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "host/range_state_query.h"
+#include "pair/range_state_query.h"
 #include "platform/native/native_system.h"
 #include "testhost/host.h"
 

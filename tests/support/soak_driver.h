@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "start/range_state.h"
+#include "pair/range_state.h"
 #include "testhost/host.h"
 
 struct SoakChain {

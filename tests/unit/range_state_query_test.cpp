@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "host/range_state_query.h"
+#include "pair/range_state_query.h"
 #include "platform/native/native_system_control.h"
 #include "start/start_callbacks.h"
 #include "start/start_state.h"

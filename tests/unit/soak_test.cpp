@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "apply/apply_callbacks.h"
-#include "host/range_state_query.h"
+#include "pair/range_state_query.h"
 #include "platform/native/native_system_control.h"
 #include "start/start_callbacks.h"
 #include "tests/support/soak_driver.h"

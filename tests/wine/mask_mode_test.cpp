@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "host/range_state_query.h"
+#include "pair/range_state_query.h"
 #include "testhost/builtin_filters.h"
 #include "testhost/colour_conversion.h"
 #include "testhost/host.h"

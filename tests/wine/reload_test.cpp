@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "host/range_state_query.h"
+#include "pair/range_state_query.h"
 #include "testhost/builtin_filters.h"
 #include "testhost/host.h"
 #include "tests/support/bmp_fixture.h"

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "host/range_state_query.h"
+#include "pair/range_state_query.h"
 #include "testhost/builtin_filters.h"
 #include "testhost/host.h"
 #include "tests/support/soak_driver.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "host/range_state_query.h"
+#include "pair/range_state_query.h"
 #include "testhost/host.h"
 #include "tests/wine/wine_test_support.h"
 
