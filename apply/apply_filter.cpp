@@ -45,13 +45,13 @@ int32_t HOST_CALL ApplyInitFilter(FilterTable* record) {
 }
 
 int32_t HOST_CALL ApplyProcessFrame(FilterTable* record, FrameInfo* frame) {
-    if (!StartFilterRecord) return 0;
-    if (record->services->isFilterActive(StartFilterRecord) == 0) return 1;
+    if (!ApplyLibrary.StartFilterRecord) return 0;
+    if (record->services->isFilterActive(ApplyLibrary.StartFilterRecord) == 0) return 1;
     // Ask on every frame and read only what this answer gives: a start library
     // unloaded since the last frame then leaves the pointer null instead of stale.
-    RangeStatePointer = QueryRangeState();
-    if (!RangeStatePointer) return 1;
-    const RangeStateBlock& range = *RangeStatePointer;
+    ApplyLibrary.RangeStatePointer = QueryRangeState();
+    if (!ApplyLibrary.RangeStatePointer) return 1;
+    const RangeStateBlock& range = *ApplyLibrary.RangeStatePointer;
     if (range.preview != 0 || !range.snapshot) return 1;
     ApplyRange(range, ApplyFrame{frame->editBuffer, frame->width, frame->height, frame->maxWidth});
     return 1;

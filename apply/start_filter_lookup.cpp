@@ -6,21 +6,19 @@
 #include "pair/range_state_query.h"
 #include "platform/platform.h"
 
-FilterTable* StartFilterRecord = nullptr;
-WindowHandle StartFilterWindow = nullptr;
-RangeStateBlock* RangeStatePointer = nullptr;
+ApplyLibraryState ApplyLibrary;
 
 void FindStartFilter(const HostServices& services) {
-    StartFilterWindow = nullptr;
-    StartFilterRecord = nullptr;
+    ApplyLibrary.StartFilterWindow = nullptr;
+    ApplyLibrary.StartFilterRecord = nullptr;
     for (int32_t index = 0;; ++index) {
         FilterTable* candidate = services.getFilterByIndex(index);
         if (!candidate) return;
         if (candidate->name && std::strcmp(candidate->name, apply_texts::kStartFilterName) == 0) {
-            StartFilterRecord = candidate;
-            StartFilterWindow = candidate->settingsWindow;
+            ApplyLibrary.StartFilterRecord = candidate;
+            ApplyLibrary.StartFilterWindow = candidate->settingsWindow;
             // No answer leaves the previous one.
-            if (RangeStateBlock* answer = QueryRangeState()) RangeStatePointer = answer;
+            if (RangeStateBlock* answer = QueryRangeState()) ApplyLibrary.RangeStatePointer = answer;
             return;
         }
     }
@@ -28,6 +26,6 @@ void FindStartFilter(const HostServices& services) {
 
 RangeStateBlock* QueryRangeState() {
     RangeStateReply reply = nullptr;
-    PlatformSendMessage(StartFilterWindow, kRangeStateQuery, reinterpret_cast<uintptr_t>(&reply), 0);
+    PlatformSendMessage(ApplyLibrary.StartFilterWindow, kRangeStateQuery, reinterpret_cast<uintptr_t>(&reply), 0);
     return reply;
 }

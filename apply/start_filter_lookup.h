@@ -1,13 +1,9 @@
 // The binding to the start filter, made at InitFilter through the host's
-// filter list and RangeStateQuery. Owned by start_filter_lookup.cpp.
+// filter list and RangeStateQuery.
 #pragma once
 
 #include "host/host_services.h"
-#include "pair/range_state.h"
-
-extern FilterTable* StartFilterRecord;
-extern WindowHandle StartFilterWindow;
-extern RangeStateBlock* RangeStatePointer;
+#include "apply/apply_library.h"
 
 // Binds the first filter named as the start filter and asks it for RangeState.
 void FindStartFilter(const HostServices& services);

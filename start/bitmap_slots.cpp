@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-BitmapSlotArrays BitmapSlots;
-int32_t CurrentSlot = 0;
+#include "start/start_library.h"
+
 
 namespace {
 constexpr char kNameKeyFormat[] = "BmpFileName%d";
@@ -30,13 +30,13 @@ void ReadSlotKeys(const SettingsLoader& load, const char* nameKey, const char* p
 }
 }  // namespace
 
-const std::string& SlotName(int32_t slot) { return ValidSlot(slot) ? BitmapSlots.fileNames[slot] : kNoSlot; }
-const std::string& SlotPath(int32_t slot) { return ValidSlot(slot) ? BitmapSlots.filePaths[slot] : kNoSlot; }
+const std::string& SlotName(int32_t slot) { return ValidSlot(slot) ? StartLibrary.BitmapSlots.fileNames[slot] : kNoSlot; }
+const std::string& SlotPath(int32_t slot) { return ValidSlot(slot) ? StartLibrary.BitmapSlots.filePaths[slot] : kNoSlot; }
 
 void LoadBitmapSlots(const SettingsLoader& load, PathExistsFn pathExists) {
     for (int32_t i = 0; i < kSlotCount; ++i) {
-        std::string& name = BitmapSlots.fileNames[i];
-        std::string& path = BitmapSlots.filePaths[i];
+        std::string& name = StartLibrary.BitmapSlots.fileNames[i];
+        std::string& path = StartLibrary.BitmapSlots.filePaths[i];
         name.clear();
         path.clear();
         if (i == 0) ReadSlotKeys(load, kOlderNameKey, kOlderPathKey, name, path);
@@ -55,8 +55,8 @@ void SaveBitmapSlots(const SettingsSaver& save) {
     for (int32_t i = 0; i < kSlotCount; ++i) {
         char key[kKeySize];
         std::snprintf(key, sizeof key, kNameKeyFormat, int(i));
-        save(key, BitmapSlots.fileNames[i].c_str());
+        save(key, StartLibrary.BitmapSlots.fileNames[i].c_str());
         std::snprintf(key, sizeof key, kPathKeyFormat, int(i));
-        save(key, BitmapSlots.filePaths[i].c_str());
+        save(key, StartLibrary.BitmapSlots.filePaths[i].c_str());
     }
 }

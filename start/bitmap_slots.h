@@ -13,10 +13,6 @@ struct BitmapSlotArrays {
     std::string filePaths[kSlotCount];  // full path
 };
 
-extern BitmapSlotArrays BitmapSlots;
-// The slot a picked file goes into and the slot label shows; follows track 4 while the panel exists.
-extern int32_t CurrentSlot;
-
 // Empty for a slot number outside 0 to 100.
 const std::string& SlotName(int32_t slot);
 const std::string& SlotPath(int32_t slot);

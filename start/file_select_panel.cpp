@@ -6,10 +6,9 @@
 #include "platform/platform.h"
 #include "start/bitmap_slots.h"
 #include "start/resource_ids.h"
+#include "start/start_library.h"
 #include "start/start_state.h"
 #include "start/start_texts.h"
-
-WindowHandle FileSelectPanel = nullptr;
 
 namespace {
 constexpr uint32_t kHideReadOnlyAndOverwritePrompt = 6;  // OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT
@@ -24,31 +23,31 @@ void FormatSlotLabel(int32_t slot, const char* name, char (&text)[kSlotLabelSize
 }
 
 void ShowSlotLabel() {
-    if (!FileSelectPanel) return;
+    if (!StartLibrary.FileSelectPanel) return;
     char text[kSlotLabelSize];
-    FormatSlotLabel(CurrentSlot, SlotName(CurrentSlot).c_str(), text);
-    PlatformSetControlText(FileSelectPanel, IDC_SLOT_LABEL, text);
+    FormatSlotLabel(StartLibrary.CurrentSlot, SlotName(StartLibrary.CurrentSlot).c_str(), text);
+    PlatformSetControlText(StartLibrary.FileSelectPanel, IDC_SLOT_LABEL, text);
 }
 
 void AddFileSelectPanel(WindowHandle settingsWindow, ModuleHandle module) {
     int32_t clientWidth = 0, clientHeight = 0;
     PlatformGetClientSize(settingsWindow, &clientWidth, &clientHeight);
-    FileSelectPanel = PlatformCreatePanel(module, IDD_FILE_SELECT_PANEL, settingsWindow, OnPanelCommand);
-    if (!FileSelectPanel) return;
+    StartLibrary.FileSelectPanel = PlatformCreatePanel(module, IDD_FILE_SELECT_PANEL, settingsWindow, OnPanelCommand);
+    if (!StartLibrary.FileSelectPanel) return;
     int32_t panelWidth = 0, panelHeight = 0;
-    PlatformGetClientSize(FileSelectPanel, &panelWidth, &panelHeight);
+    PlatformGetClientSize(StartLibrary.FileSelectPanel, &panelWidth, &panelHeight);
     // Only the height grows: a window narrower than the panel cuts it off on the right.
     const DialogFrameMetrics frame = PlatformGetDialogFrameMetrics();
     PlatformResizeWindow(settingsWindow, clientWidth + 2 * frame.frameWidth,
                          clientHeight + panelHeight + frame.smallCaptionHeight + 2 * frame.frameHeight);
-    PlatformMoveWindow(FileSelectPanel, 0, clientHeight);
+    PlatformMoveWindow(StartLibrary.FileSelectPanel, 0, clientHeight);
     ShowSlotLabel();
 }
 
 void RemoveFileSelectPanel() {
-    if (!FileSelectPanel) return;
-    PlatformDestroyWindow(FileSelectPanel);
-    FileSelectPanel = nullptr;
+    if (!StartLibrary.FileSelectPanel) return;
+    PlatformDestroyWindow(StartLibrary.FileSelectPanel);
+    StartLibrary.FileSelectPanel = nullptr;
 }
 
 void PickFileIntoCurrentSlot() {
@@ -56,18 +55,17 @@ void PickFileIntoCurrentSlot() {
                                   start_texts::kOpenDialogInitialName, start_texts::kOpenDialogDefaultExtension,
                                   kHideReadOnlyAndOverwritePrompt};
     // A second click while the dialog is up would open another over it.
-    static bool dialogOpen = false;
-    if (dialogOpen) return;
-    dialogOpen = true;
-    const uint32_t exitsBefore = ExitFilterCalls;
+    if (StartLibrary.FileDialogOpen) return;
+    StartLibrary.FileDialogOpen = true;
+    const uint32_t exitsBefore = StartLibrary.ExitFilterCalls;
     std::string name, path;
     const bool picked = PlatformAskOpenFile(request, &name, &path);
-    dialogOpen = false;
+    StartLibrary.FileDialogOpen = false;
     // The dialog's own loop may have run callbacks: after ExitFilter the slots are saved and
     // the pick is dropped; after UpdateSettings the slot is the one current now.
-    if (!picked || ExitFilterCalls != exitsBefore) return;
-    if (CurrentSlot < 0 || CurrentSlot >= kSlotCount) return;
-    BitmapSlots.fileNames[CurrentSlot] = name;
-    BitmapSlots.filePaths[CurrentSlot] = path;
+    if (!picked || StartLibrary.ExitFilterCalls != exitsBefore) return;
+    if (StartLibrary.CurrentSlot < 0 || StartLibrary.CurrentSlot >= kSlotCount) return;
+    StartLibrary.BitmapSlots.fileNames[StartLibrary.CurrentSlot] = name;
+    StartLibrary.BitmapSlots.filePaths[StartLibrary.CurrentSlot] = path;
     ShowSlotLabel();
 }

@@ -6,9 +6,6 @@
 
 #include "host/filter_table.h"
 
-// The panel's window; null while there is none.
-extern WindowHandle FileSelectPanel;
-
 constexpr int kSlotLabelSize = 1024;  // terminator included
 
 // "%d:%s" of a slot and its file name, cut to the label buffer.

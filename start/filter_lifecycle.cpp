@@ -24,7 +24,7 @@ int32_t HOST_CALL StartInitFilter(FilterTable* record) {
 }
 
 int32_t HOST_CALL StartExitFilter(FilterTable* record) {
-    ++ExitFilterCalls;
+    ++StartLibrary.ExitFilterCalls;
     RemoveFileSelectPanel();
     SaveBitmapSlots(
         [record](const char* key, const char* value) { record->services->saveIniString(record, key, value); });

@@ -35,9 +35,9 @@ void TakeSnapshot(const EditFrame& frame) {
         return;
     }
     int32_t pixelCount = int32_t(count);
-    if (pixelCount > SnapshotCapacity) ReserveSnapshotBuffer(pixelCount);
-    if (RangeState.snapshot && pixelCount > 0)
-        std::memcpy(RangeState.snapshot, frame.pixels, size_t(pixelCount) * sizeof(PixelYc));
+    if (pixelCount > StartLibrary.SnapshotCapacity) ReserveSnapshotBuffer(pixelCount);
+    if (StartLibrary.RangeState.snapshot && pixelCount > 0)
+        std::memcpy(StartLibrary.RangeState.snapshot, frame.pixels, size_t(pixelCount) * sizeof(PixelYc));
 }
 
 namespace {
@@ -91,11 +91,11 @@ void DrawMaskPreview(const EditFrame& frame, const RangeStateBlock& range) {
 }
 
 void ProcessStartFrame(const StartSettings& settings, const EditFrame& frame, const ColourConversions& convert) {
-    PublishRange(RangeState, settings, frame);
+    PublishRange(StartLibrary.RangeState, settings, frame);
     if (settings.preview == 0)
         TakeSnapshot(frame);
     else if (settings.maskMode == 0)
-        DrawRectangleOutline(frame, RangeState, convert);
+        DrawRectangleOutline(frame, StartLibrary.RangeState, convert);
     else
-        DrawMaskPreview(frame, RangeState);
+        DrawMaskPreview(frame, StartLibrary.RangeState);
 }

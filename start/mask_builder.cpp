@@ -13,24 +13,13 @@
 #include "start/mask_scaler.h"
 #include "start/range_words.h"
 #include "start/settings_decision.h"
+#include "start/start_library.h"
 #include "start/start_state.h"
 #include "start/start_texts.h"
-
-char BitmapCheckLabel[kBitmapCheckLabelSize];
-BitmapFile* HeldBitmap = nullptr;
 
 namespace {
 constexpr int kInsideCheck = 0;
 constexpr int kBitmapCheck = 2;
-
-BitmapLayout HeldLayout;  // of the held file, checked when it was loaded
-
-// The width and height the MaskBuffer was last built for from the held file; a new
-// file counts as built for 0 x 0. Published as words 7 and 8 in mask mode.
-struct MaskSize {
-    int32_t width = 0, height = 0;
-};
-MaskSize MaskBuiltFor;
 
 // A file read and checked but not yet held: nothing outside the load sees it.
 struct LoadedBitmap {
@@ -51,32 +40,32 @@ bool LoadSlotFile(const std::string& path, WindowHandle messageOwner, LoadedBitm
 
 void Hold(LoadedBitmap&& loaded) {
     DropHeldBitmap();
-    HeldBitmap = loaded.file.release();
-    HeldLayout = loaded.layout;
-    MaskBuiltFor = MaskSize{};
+    StartLibrary.HeldBitmap = loaded.file.release();
+    StartLibrary.HeldLayout = loaded.layout;
+    StartLibrary.MaskBuiltFor = MaskSize{};
 }
 
 // False when mask mode has to end: no memory for the MaskBuffer or the decoded image.
 bool BuildMask(const StartSettings& settings, ConvertRgbToYcFn convertRgbToYc) {
-    RangeState.left = settings.x;
-    RangeState.top = settings.y;
+    StartLibrary.RangeState.left = settings.x;
+    StartLibrary.RangeState.top = settings.y;
     const int64_t maskPixels = int64_t(settings.width) * settings.height;
     if (maskPixels > INT32_MAX) {
         ReleaseMaskBuffer();
         return false;
     }
-    if (maskPixels > MaskCapacity) ReserveMaskBuffer(int32_t(maskPixels));
-    const size_t imageBytes = size_t(HeldLayout.width) * size_t(HeldLayout.rows) * sizeof(PixelYc);
+    if (maskPixels > StartLibrary.MaskCapacity) ReserveMaskBuffer(int32_t(maskPixels));
+    const size_t imageBytes = size_t(StartLibrary.HeldLayout.width) * size_t(StartLibrary.HeldLayout.rows) * sizeof(PixelYc);
     auto* image = static_cast<PixelYc*>(PlatformAllocateTemporary(imageBytes));
     if (!image) ReleaseMaskBuffer();
-    if (!RangeState.mask) {
+    if (!StartLibrary.RangeState.mask) {
         PlatformFreeTemporary(image);
         return false;
     }
-    DecodeBitmap(*HeldBitmap, HeldLayout, image, convertRgbToYc);
-    ScaleNearest(image, HeldLayout.width, HeldLayout.rows, RangeState.mask, settings.width, settings.height);
+    DecodeBitmap(*StartLibrary.HeldBitmap, StartLibrary.HeldLayout, image, convertRgbToYc);
+    ScaleNearest(image, StartLibrary.HeldLayout.width, StartLibrary.HeldLayout.rows, StartLibrary.RangeState.mask, settings.width, settings.height);
     PlatformFreeTemporary(image);
-    MaskBuiltFor = MaskSize{settings.width, settings.height};
+    StartLibrary.MaskBuiltFor = MaskSize{settings.width, settings.height};
     return true;
 }
 
@@ -91,9 +80,9 @@ SettingsFacts FactsOf(const StartSettings& settings, const std::string& name, co
     facts.maskAsked = settings.maskMode == 1;
     facts.slotNamed = !name.empty();
     facts.slotHasPath = !path.empty();
-    facts.holding = HeldBitmap != nullptr;
-    facts.heldIsSlotFile = HeldBitmap && HeldBitmap->path == path;  // byte for byte, case included
-    facts.builtForSize = MaskBuiltFor.width == settings.width && MaskBuiltFor.height == settings.height;
+    facts.holding = StartLibrary.HeldBitmap != nullptr;
+    facts.heldIsSlotFile = StartLibrary.HeldBitmap && StartLibrary.HeldBitmap->path == path;  // byte for byte, case included
+    facts.builtForSize = StartLibrary.MaskBuiltFor.width == settings.width && StartLibrary.MaskBuiltFor.height == settings.height;
     facts.sizeIsEmpty = settings.width == 0 && settings.height == 0;
     return facts;
 }
@@ -104,7 +93,7 @@ void EnterRectangleMode(const StartSettings& settings, const SettingsArrays& arr
     arrays.checkNames[kBitmapCheck] = start_texts::kCheckBitmap;
     DropHeldBitmap();
     ReleaseMaskBuffer();
-    PublishRectangle(RangeState, settings.x, settings.y, settings.width, settings.height);
+    PublishRectangle(StartLibrary.RangeState, settings.x, settings.y, settings.width, settings.height);
 }
 
 // No step here waits for the user: nested callbacks find the state before or after it.
@@ -119,29 +108,29 @@ void CarryOut(const SettingsDecision& decision, LoadedBitmap&& loaded, const Sta
         return;
     }
     arrays.checkNames[kInsideCheck] = start_texts::kCheckWhiteOnly;
-    std::snprintf(BitmapCheckLabel, sizeof BitmapCheckLabel, "%s", name.c_str());
-    arrays.checkNames[kBitmapCheck] = BitmapCheckLabel;
-    if (HeldBitmap) {
-        RangeState.right = MaskBuiltFor.width;
-        RangeState.bottom = MaskBuiltFor.height;
+    std::snprintf(StartLibrary.BitmapCheckLabel, sizeof StartLibrary.BitmapCheckLabel, "%s", name.c_str());
+    arrays.checkNames[kBitmapCheck] = StartLibrary.BitmapCheckLabel;
+    if (StartLibrary.HeldBitmap) {
+        StartLibrary.RangeState.right = StartLibrary.MaskBuiltFor.width;
+        StartLibrary.RangeState.bottom = StartLibrary.MaskBuiltFor.height;
     }
 }
 }  // namespace
 
 void DropHeldBitmap() {
-    if (!HeldBitmap) return;
-    HeldBitmap->Release();
-    delete HeldBitmap;
-    HeldBitmap = nullptr;
+    if (!StartLibrary.HeldBitmap) return;
+    StartLibrary.HeldBitmap->Release();
+    delete StartLibrary.HeldBitmap;
+    StartLibrary.HeldBitmap = nullptr;
 }
 
 bool UpdateStartSettings(const SettingsArrays& arrays, ConvertRgbToYcFn convertRgbToYc, WindowHandle messageOwner) {
-    const uint32_t exitsAtEntry = ExitFilterCalls;
+    const uint32_t exitsAtEntry = StartLibrary.ExitFilterCalls;
     for (;;) {
-        const uint32_t round = ++UpdateSettingsCalls;
+        const uint32_t round = ++StartLibrary.UpdateSettingsCalls;
         const StartSettings settings = ReadSettings(arrays);
-        if (FileSelectPanel) {
-            CurrentSlot = settings.slot;
+        if (StartLibrary.FileSelectPanel) {
+            StartLibrary.CurrentSlot = settings.slot;
             ShowSlotLabel();
         }
         // Copies: a file picked while a message box is up replaces the slot's strings.
@@ -153,8 +142,8 @@ bool UpdateStartSettings(const SettingsArrays& arrays, ConvertRgbToYcFn convertR
             LoadSlotFile(path, messageOwner, &loaded);
             // The message box's loop may have run callbacks: after an exit nothing is left
             // to do; after a newer UpdateSettings this decision is stale.
-            if (ExitFilterCalls != exitsAtEntry) return false;
-            if (UpdateSettingsCalls != round) continue;
+            if (StartLibrary.ExitFilterCalls != exitsAtEntry) return false;
+            if (StartLibrary.UpdateSettingsCalls != round) continue;
         }
         CarryOut(decision, std::move(loaded), settings, name, arrays, convertRgbToYc);
         return true;

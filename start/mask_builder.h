@@ -11,13 +11,6 @@
 
 class BitmapFile;
 
-constexpr int kBitmapCheckLabelSize = 4096;  // terminator included
-// Check box 2's name while mask mode is on: a copy of the slot's file name.
-extern char BitmapCheckLabel[kBitmapCheckLabelSize];
-// The current slot's file, null while none is held. Only a file that loaded and
-// whose picture can be read is ever held.
-extern BitmapFile* HeldBitmap;
-
 // Release, destroy and forget the held file.
 void DropHeldBitmap();
 

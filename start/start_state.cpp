@@ -5,11 +5,6 @@
 #include "pair/range_state_query.h"
 #include "platform/platform.h"
 
-RangeStateBlock RangeState = {};
-int32_t SnapshotCapacity = -1;
-int32_t MaskCapacity = -1;
-uint32_t UpdateSettingsCalls = 0;
-uint32_t ExitFilterCalls = 0;
 
 namespace {
 void Reserve(PixelYc*& address, int32_t& capacity, int32_t pixelCount) {
@@ -30,13 +25,13 @@ void Release(PixelYc*& address, int32_t& capacity) {
 }
 }  // namespace
 
-void ReserveSnapshotBuffer(int32_t pixelCount) { Reserve(RangeState.snapshot, SnapshotCapacity, pixelCount); }
-void ReserveMaskBuffer(int32_t pixelCount) { Reserve(RangeState.mask, MaskCapacity, pixelCount); }
-void ReleaseSnapshotBuffer() { Release(RangeState.snapshot, SnapshotCapacity); }
-void ReleaseMaskBuffer() { Release(RangeState.mask, MaskCapacity); }
+void ReserveSnapshotBuffer(int32_t pixelCount) { Reserve(StartLibrary.RangeState.snapshot, StartLibrary.SnapshotCapacity, pixelCount); }
+void ReserveMaskBuffer(int32_t pixelCount) { Reserve(StartLibrary.RangeState.mask, StartLibrary.MaskCapacity, pixelCount); }
+void ReleaseSnapshotBuffer() { Release(StartLibrary.RangeState.snapshot, StartLibrary.SnapshotCapacity); }
+void ReleaseMaskBuffer() { Release(StartLibrary.RangeState.mask, StartLibrary.MaskCapacity); }
 
 void AnswerRangeStateQuery(int32_t hostReportsActive, uintptr_t replyAddress) {
     if (replyAddress == 0) return;  // nowhere to answer: change nothing
-    RangeState.activity = RangeState.preview == 1 ? 0 : hostReportsActive;
-    StoreRangeStateReply(replyAddress, &RangeState);
+    StartLibrary.RangeState.activity = StartLibrary.RangeState.preview == 1 ? 0 : hostReportsActive;
+    StoreRangeStateReply(replyAddress, &StartLibrary.RangeState);
 }

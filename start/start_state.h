@@ -1,20 +1,9 @@
-// The start library's state that other parts of the pair read: RangeState and
-// the capacities of its two grow-only buffers. Owned by start_state.cpp.
+// RangeState's two grow-only buffers and the answer to RangeStateQuery.
 #pragma once
 
 #include <cstdint>
 
-#include "pair/range_state.h"
-
-extern RangeStateBlock RangeState;
-
-// Counts of PixelYc; -1 while there is no buffer.
-extern int32_t SnapshotCapacity;
-extern int32_t MaskCapacity;
-
-// Calls counted so that a call that waited in a modal loop can tell what ran meanwhile.
-extern uint32_t UpdateSettingsCalls;
-extern uint32_t ExitFilterCalls;
+#include "start/start_library.h"
 
 // Grow-only buffers: the old contents are not kept; a count of 0 gets no memory,
 // and refused memory leaves the address word 0 with the capacity set.

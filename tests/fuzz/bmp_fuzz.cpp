@@ -70,8 +70,8 @@ void ReadTheMask(StartSettings settings) {
     settings.preview = 0;
     ProcessStartFrame(settings, frame, convert);
     for (int32_t keepInside : {0, 1}) {
-        RangeState.keepInside = keepInside;
-        ApplyRange(RangeState, ApplyFrame{pixels.data(), kFrameWidth, kFrameHeight, kFrameStride});
+        StartLibrary.RangeState.keepInside = keepInside;
+        ApplyRange(StartLibrary.RangeState, ApplyFrame{pixels.data(), kFrameWidth, kFrameHeight, kFrameStride});
     }
 }
 }  // namespace
@@ -81,8 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t length) {
     native_system::AllowAllMemory();
     native_system::RefuseMemory(kNativeTemporaryMemory, kTemporaryMemoryLimit);
     native_system::ResetRecords();
-    BitmapSlots.fileNames[0] = "fuzz.bmp";
-    BitmapSlots.filePaths[0] = InputPath();
+    StartLibrary.BitmapSlots.fileNames[0] = "fuzz.bmp";
+    StartLibrary.BitmapSlots.filePaths[0] = InputPath();
 
     int32_t checks[3] = {1, 0, 1};
     const char* names[3] = {start_texts::kCheckInsideOnly, start_texts::kCheckPreview, start_texts::kCheckBitmap};
@@ -95,19 +95,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t length) {
         checks[2] = 1;  // ticked again after a failure, as a user would
         UpdateStartSettings(settings, checks, names, ToYc);
         if (checks[2] == 1) {
-            Require(HeldBitmap != nullptr, "mask mode without the held file");
-            if (RangeState.mask) {
-                Require(RangeState.right == size.width && RangeState.bottom == size.height, "mask words");
-                Require(int64_t(size.width) * size.height <= MaskCapacity, "mask larger than its buffer");
+            Require(StartLibrary.HeldBitmap != nullptr, "mask mode without the held file");
+            if (StartLibrary.RangeState.mask) {
+                Require(StartLibrary.RangeState.right == size.width && StartLibrary.RangeState.bottom == size.height, "mask words");
+                Require(int64_t(size.width) * size.height <= StartLibrary.MaskCapacity, "mask larger than its buffer");
             }
-            Require(names[2] == BitmapCheckLabel, "check box 2 named after the file");
+            Require(names[2] == StartLibrary.BitmapCheckLabel, "check box 2 named after the file");
         } else {
-            Require(HeldBitmap == nullptr && RangeState.mask == nullptr, "rectangle mode holds mask state");
+            Require(StartLibrary.HeldBitmap == nullptr && StartLibrary.RangeState.mask == nullptr, "rectangle mode holds mask state");
             Require(std::strcmp(names[2], start_texts::kCheckBitmap) == 0, "check box 2 named back");
         }
         settings.maskMode = checks[2];
         ReadTheMask(settings);
-        Require(native_system::LiveBlocks(kNativeTemporaryMemory) == (HeldBitmap ? 1u : 0u), "temporary memory kept");
+        Require(native_system::LiveBlocks(kNativeTemporaryMemory) == (StartLibrary.HeldBitmap ? 1u : 0u), "temporary memory kept");
     }
 
     checks[2] = 0;

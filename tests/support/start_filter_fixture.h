@@ -42,7 +42,7 @@ protected:
     void Store(const std::string& key, const std::string& value) { start->store->Save(key, value); }
 
     NativeWindow* SettingsWindow() const { return static_cast<NativeWindow*>(start->record.settingsWindow); }
-    NativeWindow* Panel() const { return static_cast<NativeWindow*>(FileSelectPanel); }
+    NativeWindow* Panel() const { return static_cast<NativeWindow*>(StartLibrary.FileSelectPanel); }
     std::string PanelText(int controlId) const {
         NativeWindow* control = NativeSystemFindChild(Panel(), controlId);
         return control ? control->text : "<no control>";

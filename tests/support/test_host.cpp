@@ -7,25 +7,10 @@
 #include "apply/apply_callbacks.h"
 #include "apply/start_filter_lookup.h"
 #include "platform/native/native_system_control.h"
-#include "start/bitmap_slots.h"
-#include "start/file_select_panel.h"
-#include "start/mask_builder.h"
 #include "start/start_callbacks.h"
-#include "start/start_state.h"
-#include "start/start_texts.h"
+#include "start/start_library.h"
 
-void ResetStartLibrary() {
-    ReleaseSnapshotBuffer();
-    ReleaseMaskBuffer();
-    RangeState = RangeStateBlock{};
-    DropHeldBitmap();
-    BitmapSlots = BitmapSlotArrays{};
-    CurrentSlot = 0;
-    FileSelectPanel = nullptr;  // went with the settings window of the host that made it
-    FilterTable* table = StartFilterTable();
-    table->checkNames[0] = start_texts::kCheckInsideOnly;
-    table->checkNames[2] = start_texts::kCheckBitmap;
-}
+void ResetStartLibrary() { ResetStartLibraryState(); }
 
 std::string MakeNativeTemporaryFolder(const std::string& name) {
     const std::string folder = "/tmp/velmora-" + name + "-" + std::to_string(getpid());
@@ -34,11 +19,7 @@ std::string MakeNativeTemporaryFolder(const std::string& name) {
     return folder;
 }
 
-void ResetApplyLibrary() {
-    StartFilterRecord = nullptr;
-    StartFilterWindow = nullptr;
-    RangeStatePointer = nullptr;
-}
+void ResetApplyLibrary() { ResetApplyLibraryState(); }
 
 PairHost PairHost::Make(std::initializer_list<BuiltinKind> between) {
     ResetStartLibrary();

@@ -57,18 +57,18 @@ TEST_F(StartFilterLookupTest, BindsTheFirstFilterWithTheExactName) {
     HostedFilter* first = AddStart();
     HostedFilter* second = AddStart();
     host->InitFilter(apply);
-    EXPECT_EQ(StartFilterRecord, &first->record);
-    EXPECT_NE(StartFilterRecord, &second->record);
-    EXPECT_EQ(StartFilterWindow, first->record.settingsWindow);
-    EXPECT_EQ(RangeStatePointer, &RangeState);
+    EXPECT_EQ(ApplyLibrary.StartFilterRecord, &first->record);
+    EXPECT_NE(ApplyLibrary.StartFilterRecord, &second->record);
+    EXPECT_EQ(ApplyLibrary.StartFilterWindow, first->record.settingsWindow);
+    EXPECT_EQ(ApplyLibrary.RangeStatePointer, &StartLibrary.RangeState);
 }
 
 TEST_F(StartFilterLookupTest, WithoutAStartFilterFramesPassUntouchedAndZeroIsReported) {
     AddNamed(std::string(kStartName) + " ");
     HostedFilter* apply = AddApply();
     EXPECT_EQ(apply->record.initFilter(&apply->record), 1);
-    EXPECT_EQ(StartFilterRecord, nullptr);
-    EXPECT_EQ(StartFilterWindow, nullptr);
+    EXPECT_EQ(ApplyLibrary.StartFilterRecord, nullptr);
+    EXPECT_EQ(ApplyLibrary.StartFilterWindow, nullptr);
     HostFrame frame(3, 3, 3, 3);
     frame.pixels[4] = PixelYc{7, 8, 9};
     const std::vector<PixelYc> before = frame.pixels;
@@ -83,7 +83,7 @@ TEST_F(StartFilterLookupTest, AStartFilterListedLaterIsBoundOnlyByTheNextInitFil
     HostFrame frame(2, 2, 2, 2);
     EXPECT_EQ(host->ProcessFrame(apply, frame), 0);
     host->InitFilter(apply);
-    EXPECT_NE(StartFilterRecord, nullptr);
+    EXPECT_NE(ApplyLibrary.StartFilterRecord, nullptr);
     EXPECT_EQ(host->ProcessFrame(apply, frame), 1);
 }
 
@@ -94,15 +94,15 @@ TEST_F(StartFilterLookupTest, AsksAgainOnEachFrameUntilTheStartFilterAnswers) {
     NativeWindowProcedure answering = window->procedure;
     window->procedure = nullptr;  // a window that does not answer yet
     host->InitAll();
-    EXPECT_EQ(StartFilterRecord, &start->record);
-    EXPECT_EQ(RangeStatePointer, nullptr);
+    EXPECT_EQ(ApplyLibrary.StartFilterRecord, &start->record);
+    EXPECT_EQ(ApplyLibrary.RangeStatePointer, nullptr);
 
     HostFrame frame(2, 2, 2, 2);
     EXPECT_EQ(host->ProcessFrame(apply, frame), 1);
-    EXPECT_EQ(RangeStatePointer, nullptr);
+    EXPECT_EQ(ApplyLibrary.RangeStatePointer, nullptr);
     window->procedure = answering;
     EXPECT_EQ(host->ProcessFrame(apply, frame), 1);
-    EXPECT_EQ(RangeStatePointer, &RangeState);
+    EXPECT_EQ(ApplyLibrary.RangeStatePointer, &StartLibrary.RangeState);
 }
 
 // The chain start → filter → apply against the per-pixel model.
@@ -297,10 +297,10 @@ TEST(PerFrameWork, AllocatesNothingOnceTheBuffersFit) {
     }
     // Mask mode, with a mask put in place through the start filter's own buffer.
     ReserveMaskBuffer(int32_t(mask.size()));
-    ASSERT_NE(RangeState.mask, nullptr);
-    std::memcpy(RangeState.mask, mask.data(), mask.size() * sizeof(PixelYc));
-    RangeState.right = 5;
-    RangeState.bottom = 4;
+    ASSERT_NE(StartLibrary.RangeState.mask, nullptr);
+    std::memcpy(StartLibrary.RangeState.mask, mask.data(), mask.size() * sizeof(PixelYc));
+    StartLibrary.RangeState.right = 5;
+    StartLibrary.RangeState.bottom = 4;
     pair.host->SetCheck(pair.start, 2, 1, false);
     const size_t sharedWithMask = native_system::AllocationCount(kNativeSharedMemory);
     EXPECT_EQ(sharedWithMask, shared + 1);

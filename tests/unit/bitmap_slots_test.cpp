@@ -74,7 +74,7 @@ TEST_F(BitmapSlotsTest, ExitWritesEveryNumberedKeyInOrderAndLeavesTheOlderOnes) 
     ASSERT_TRUE(start->store->Load("BmpFileName", &value));
     EXPECT_EQ(value, "old.bmp");
     EXPECT_EQ(native_system::LiveBlocks(kNativeSharedMemory), 0u);
-    EXPECT_EQ(FileSelectPanel, nullptr);
+    EXPECT_EQ(StartLibrary.FileSelectPanel, nullptr);
 }
 
 TEST_F(BitmapSlotsTest, ThePanelSitsInABandAddedBelowTheHostsControls) {
@@ -110,7 +110,7 @@ TEST_F(BitmapSlotsTest, TheLabelFollowsTrack4AndAPickGoesToTheCurrentSlot) {
     EXPECT_EQ(call.flags, 6u);
 
     host->SetTrack(start, 4, 100);
-    EXPECT_EQ(CurrentSlot, 100);
+    EXPECT_EQ(StartLibrary.CurrentSlot, 100);
     EXPECT_EQ(Label(), "100:m.bmp");
     host->SetTrack(start, 4, 42);
     native_system::QueueFileDialogAnswer({true, "picked.bmp", folder + "/picked.bmp"});
@@ -135,10 +135,10 @@ TEST_F(BitmapSlotsTest, WithoutAPanelTheSlotsStillLoadAndSave) {
     start->record.settingsWindow = nullptr;  // no parent: the panel cannot be made
     host->InitFilter(start);
     start->record.settingsWindow = window;
-    EXPECT_EQ(FileSelectPanel, nullptr);
+    EXPECT_EQ(StartLibrary.FileSelectPanel, nullptr);
     EXPECT_EQ(SlotName(3), "m.bmp");
     host->SetTrack(start, 4, 3);
-    EXPECT_EQ(CurrentSlot, 0);  // follows track 4 only while the panel exists
+    EXPECT_EQ(StartLibrary.CurrentSlot, 0);  // follows track 4 only while the panel exists
     host->SetCheck(start, 2, 1);
     EXPECT_EQ(Check(2), 1);  // the slot's file still loads
     start->store->ClearSaveLog();

@@ -52,10 +52,10 @@ protected:
         ASSERT_FALSE(folder.empty());
         picturePath = folder + "/gradient.bmp";
         ASSERT_TRUE(WriteBytes(picturePath, MakeBmp(Gradient8x8())));
-        BitmapSlots.fileNames[0] = "gradient.bmp";
-        BitmapSlots.filePaths[0] = picturePath;
-        BitmapSlots.fileNames[5] = "other.bmp";
-        BitmapSlots.filePaths[5] = folder + "/other.bmp";
+        StartLibrary.BitmapSlots.fileNames[0] = "gradient.bmp";
+        StartLibrary.BitmapSlots.filePaths[0] = picturePath;
+        StartLibrary.BitmapSlots.fileNames[5] = "other.bmp";
+        StartLibrary.BitmapSlots.filePaths[5] = folder + "/other.bmp";
         SetRegion(1, 1, 4, 2);
     }
     void TearDown() override {
@@ -101,12 +101,12 @@ protected:
 TEST_F(PairFaultTest, RefusedSnapshotLeavesFramesAloneUntilALargerFrame) {
     native_system::RefuseMemory(kNativeSharedMemory, 0);
     EXPECT_FALSE(RectangleTakesEffect(6, 4, 1));
-    EXPECT_EQ(SnapshotCapacity, 24);
+    EXPECT_EQ(StartLibrary.SnapshotCapacity, 24);
     native_system::AllowAllMemory();
     EXPECT_FALSE(RectangleTakesEffect(6, 4, 2)) << "the same need does not reserve again";
     EXPECT_FALSE(RectangleTakesEffect(4, 6, 3)) << "nor does the same count in another shape";
     EXPECT_TRUE(RectangleTakesEffect(7, 4, 4));
-    EXPECT_EQ(SnapshotCapacity, 28);
+    EXPECT_EQ(StartLibrary.SnapshotCapacity, 28);
     ExpectSlotsSavedAtExit();
 }
 
@@ -128,19 +128,19 @@ TEST_F(PairFaultTest, RefusedMaskMemoryEndsMaskModeLosesNothingAndReservesNextTi
         EXPECT_EQ(Check(kCheckBitmap), 0) << c.name;
         EXPECT_STREQ(pair.start->record.checkNames[0], start_texts::kCheckInsideOnly) << c.name;
         EXPECT_STREQ(pair.start->record.checkNames[2], start_texts::kCheckBitmap) << c.name;
-        EXPECT_EQ(RangeState.mask, nullptr) << c.name;
-        EXPECT_EQ(MaskCapacity, -1) << c.name;
-        EXPECT_EQ(BitmapSlots.fileNames[0], "gradient.bmp") << c.name;
-        EXPECT_EQ(BitmapSlots.filePaths[0], picturePath) << c.name;
+        EXPECT_EQ(StartLibrary.RangeState.mask, nullptr) << c.name;
+        EXPECT_EQ(StartLibrary.MaskCapacity, -1) << c.name;
+        EXPECT_EQ(StartLibrary.BitmapSlots.fileNames[0], "gradient.bmp") << c.name;
+        EXPECT_EQ(StartLibrary.BitmapSlots.filePaths[0], picturePath) << c.name;
         EXPECT_TRUE(RectangleTakesEffect(8, 5, 2)) << c.name << ": the rectangle again";
 
         pair.host->SetCheck(pair.start, kCheckBitmap, 1);
         EXPECT_EQ(Check(kCheckBitmap), 1) << c.name;
-        EXPECT_NE(RangeState.mask, nullptr) << c.name;
-        EXPECT_EQ(MaskCapacity, 8) << c.name;
+        EXPECT_NE(StartLibrary.RangeState.mask, nullptr) << c.name;
+        EXPECT_EQ(StartLibrary.MaskCapacity, 8) << c.name;
         pair.host->SetTrack(pair.start, kTrackWidth, 6);
-        EXPECT_NE(RangeState.mask, nullptr) << c.name;
-        EXPECT_EQ(MaskCapacity, 12) << c.name << ": a larger mask reserves again";
+        EXPECT_NE(StartLibrary.RangeState.mask, nullptr) << c.name;
+        EXPECT_EQ(StartLibrary.MaskCapacity, 12) << c.name << ": a larger mask reserves again";
         pair.host->SetCheck(pair.start, kCheckBitmap, 0);
         SetRegion(1, 1, 4, 2);
     }
@@ -203,8 +203,8 @@ TEST_F(SettingsFaultTest, ASlotsFileDeletedAfterTheStart) {
     host->SetCheck(start, kCheckBitmap, 1);
     EXPECT_EQ(Check(kCheckBitmap), 0);
     EXPECT_EQ(CheckName(kCheckBitmap), start_texts::kCheckBitmap);
-    EXPECT_EQ(RangeState.mask, nullptr);
-    EXPECT_EQ(HeldBitmap, nullptr);
+    EXPECT_EQ(StartLibrary.RangeState.mask, nullptr);
+    EXPECT_EQ(StartLibrary.HeldBitmap, nullptr);
     EXPECT_TRUE(native_system::MessagesShown().empty());
     EXPECT_EQ(SlotPath(0), first) << "the slot keeps its file until the next start";
 
@@ -214,8 +214,8 @@ TEST_F(SettingsFaultTest, ASlotsFileDeletedAfterTheStart) {
     ASSERT_EQ(std::remove(second.c_str()), 0);
     host->SetTrack(start, kTrackWidth, 5);
     EXPECT_EQ(Check(kCheckBitmap), 1);
-    EXPECT_NE(RangeState.mask, nullptr);
-    EXPECT_EQ(RangeState.right, 5);
+    EXPECT_NE(StartLibrary.RangeState.mask, nullptr);
+    EXPECT_EQ(StartLibrary.RangeState.right, 5);
 }
 
 // The apply filter listed before the start filter: each frame gets the previous
@@ -259,9 +259,9 @@ TEST_P(ApplyBeforeStartTest, UsesThePreviousSnapshotWithinItsBounds) {
     const ModelRegion rectangle{1, 1, 6, 5, keepInside, nullptr};
     const BmpPicture picture = Gradient8x8();
     const std::vector<PixelYc> maskModel = ModelScaledMask(ModelDecodedPicture(picture), 8, 8, 6, 5);
-    BitmapSlots.fileNames[0] = "gradient.bmp";
-    BitmapSlots.filePaths[0] = folder + "/gradient.bmp";
-    ASSERT_TRUE(WriteBytes(BitmapSlots.filePaths[0], MakeBmp(picture)));
+    StartLibrary.BitmapSlots.fileNames[0] = "gradient.bmp";
+    StartLibrary.BitmapSlots.filePaths[0] = folder + "/gradient.bmp";
+    ASSERT_TRUE(WriteBytes(StartLibrary.BitmapSlots.filePaths[0], MakeBmp(picture)));
     host->SetCheck(start, kCheckInside, keepInside ? 1 : 0, false);
     host->SetTrack(start, kTrackX, 1, false);
     host->SetTrack(start, kTrackY, 1, false);

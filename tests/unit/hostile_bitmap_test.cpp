@@ -49,10 +49,10 @@ protected:
     bool MaskModeHolds(const HostileCase& c) {
         std::vector<uint8_t> bytes = MakeBmp(c.picture);
         c.edit(bytes);
-        BitmapSlots.fileNames[0] = "hostile.bmp";
-        BitmapSlots.filePaths[0] = WriteFile("hostile.bmp", bytes);
+        StartLibrary.BitmapSlots.fileNames[0] = "hostile.bmp";
+        StartLibrary.BitmapSlots.filePaths[0] = WriteFile("hostile.bmp", bytes);
         host->SetCheck(start, 2, 1);
-        const bool held = Check(2) == 1 && RangeState.mask != nullptr;
+        const bool held = Check(2) == 1 && StartLibrary.RangeState.mask != nullptr;
         host->SetCheck(start, 2, 0);
         return held;
     }
@@ -96,7 +96,7 @@ TEST_F(HostileBitmapTest, ShortOrEmptyFilesAreRefusedQuietly) {
         EXPECT_FALSE(MaskModeHolds(c)) << c.name;
         EXPECT_EQ(Check(2), 0) << c.name;
         EXPECT_EQ(CheckName(2), start_texts::kCheckBitmap) << c.name;
-        EXPECT_EQ(HeldBitmap, nullptr) << c.name;
+        EXPECT_EQ(StartLibrary.HeldBitmap, nullptr) << c.name;
     }
     EXPECT_TRUE(native_system::MessagesShown().empty());
     EXPECT_EQ(native_system::LiveBlocks(kNativeTemporaryMemory), 0u);
@@ -105,10 +105,10 @@ TEST_F(HostileBitmapTest, ShortOrEmptyFilesAreRefusedQuietly) {
 TEST_F(HostileBitmapTest, RefusedAtOnceEvenWhenNoMaskIsDue) {
     host->SetTrack(start, 2, 0, false);
     host->SetTrack(start, 3, 0, false);
-    BitmapSlots.fileNames[0] = "cut.bmp";
+    StartLibrary.BitmapSlots.fileNames[0] = "cut.bmp";
     std::vector<uint8_t> bytes = MakeBmp(Grey24(3, 3));
     bytes.resize(60);
-    BitmapSlots.filePaths[0] = WriteFile("cut.bmp", bytes);
+    StartLibrary.BitmapSlots.filePaths[0] = WriteFile("cut.bmp", bytes);
     host->SetCheck(start, 2, 1);
     EXPECT_EQ(Check(2), 0);
 }

@@ -30,8 +30,8 @@ protected:
         checker = WriteBmp("checker.bmp", Picture(1, 2, {{1, 0}, {0, 0}}, {kBlack, kWhite}));
     }
     void SetSlot(int32_t slot, const std::string& name, const std::string& path) {
-        BitmapSlots.fileNames[slot] = name;
-        BitmapSlots.filePaths[slot] = path;
+        StartLibrary.BitmapSlots.fileNames[slot] = name;
+        StartLibrary.BitmapSlots.filePaths[slot] = path;
     }
     void SetRegion(int32_t x, int32_t y, int32_t width, int32_t height) {
         host->SetTrack(start, 0, x, false);
@@ -43,8 +43,8 @@ protected:
     void EnterMaskMode() { host->SetCheck(start, 2, 1); }
     std::vector<int16_t> MaskWeights() const {
         std::vector<int16_t> weights;
-        if (!RangeState.mask) return weights;
-        for (int32_t i = 0; i < RangeState.right * RangeState.bottom; ++i) weights.push_back(RangeState.mask[i].y);
+        if (!StartLibrary.RangeState.mask) return weights;
+        for (int32_t i = 0; i < StartLibrary.RangeState.right * StartLibrary.RangeState.bottom; ++i) weights.push_back(StartLibrary.RangeState.mask[i].y);
         return weights;
     }
     void ExpectRectangleMode(const char* why) const {
@@ -56,10 +56,10 @@ protected:
                   static_cast<const void*>(start_texts::kCheckInsideOnly)) << why;
         EXPECT_EQ(static_cast<const void*>(start->record.checkNames[2]), static_cast<const void*>(start_texts::kCheckBitmap))
             << why;
-        EXPECT_EQ(RangeState.mask, nullptr) << why;
-        EXPECT_EQ(HeldBitmap, nullptr) << why;
-        EXPECT_EQ(RangeState.right, start->trackValues[0] + start->trackValues[2]) << why;
-        EXPECT_EQ(RangeState.bottom, start->trackValues[1] + start->trackValues[3]) << why;
+        EXPECT_EQ(StartLibrary.RangeState.mask, nullptr) << why;
+        EXPECT_EQ(StartLibrary.HeldBitmap, nullptr) << why;
+        EXPECT_EQ(StartLibrary.RangeState.right, start->trackValues[0] + start->trackValues[2]) << why;
+        EXPECT_EQ(StartLibrary.RangeState.bottom, start->trackValues[1] + start->trackValues[3]) << why;
     }
     std::string checker;
 };
@@ -72,39 +72,39 @@ TEST_F(MaskBuilderTest, BuildsTheScaledMaskTopRowFirstAndRenamesTheCheckBoxes) {
     EXPECT_EQ(Check(2), 1);
     EXPECT_EQ(CheckName(0), start_texts::kCheckWhiteOnly);
     EXPECT_EQ(CheckName(2), "checker.bmp");
-    EXPECT_EQ(start->record.checkNames[2], BitmapCheckLabel);
+    EXPECT_EQ(start->record.checkNames[2], StartLibrary.BitmapCheckLabel);
     EXPECT_EQ(start->redrawCount, redrawsBefore + 1);
-    EXPECT_EQ(RangeState.left, 3);
-    EXPECT_EQ(RangeState.top, 5);
-    EXPECT_EQ(RangeState.right, 4);
-    EXPECT_EQ(RangeState.bottom, 2);
+    EXPECT_EQ(StartLibrary.RangeState.left, 3);
+    EXPECT_EQ(StartLibrary.RangeState.top, 5);
+    EXPECT_EQ(StartLibrary.RangeState.right, 4);
+    EXPECT_EQ(StartLibrary.RangeState.bottom, 2);
     // The file's last row is the picture's top: mask row 0 is white, black, each column doubled.
     EXPECT_EQ(MaskWeights(), (std::vector<int16_t>{4096, 4096, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(RangeState.mask[1].cb, RgbToYc(PixelRgb{255, 255, 255}).cb);
+    EXPECT_EQ(StartLibrary.RangeState.mask[1].cb, RgbToYc(PixelRgb{255, 255, 255}).cb);
     EXPECT_EQ(native_system::LiveBlocks(kNativeTemporaryMemory), 1u);  // the held file; the image is freed
     EXPECT_EQ(gConversions, 2);                                        // one call per colour the pixels use
 
     // A change of size alone rebuilds the same picture from the held bytes.
-    BitmapFile* held = HeldBitmap;
+    BitmapFile* held = StartLibrary.HeldBitmap;
     host->SetTrack(start, 2, 2);
-    EXPECT_EQ(HeldBitmap, held);
+    EXPECT_EQ(StartLibrary.HeldBitmap, held);
     EXPECT_EQ(MaskWeights(), (std::vector<int16_t>{4096, 0, 0, 0}));
 
     // Moving the region builds nothing.
     gConversions = 0;
-    PixelYc* mask = RangeState.mask;
+    PixelYc* mask = StartLibrary.RangeState.mask;
     host->SetTrack(start, 0, 9);
     host->SetTrack(start, 1, 7);
     host->SetCheck(start, 0, 0);
     host->SetCheck(start, 1, 1);
     EXPECT_EQ(gConversions, 0);
-    EXPECT_EQ(RangeState.mask, mask);
-    EXPECT_EQ(RangeState.right, 2);
+    EXPECT_EQ(StartLibrary.RangeState.mask, mask);
+    EXPECT_EQ(StartLibrary.RangeState.right, 2);
 
     // Leaving mask mode restores the rectangle.
     host->SetCheck(start, 2, 0);
     ExpectRectangleMode("check box 2 off");
-    EXPECT_EQ(RangeState.left, 9);
+    EXPECT_EQ(StartLibrary.RangeState.left, 9);
 }
 
 TEST_F(MaskBuilderTest, AWholeRowOf24BitsIsOneConversion) {
@@ -125,9 +125,9 @@ TEST_F(MaskBuilderTest, ModeSwitchEdgeCases) {
     SetSlot(0, "checker.bmp", checker);
     EnterMaskMode();
     EXPECT_EQ(Check(2), 1);
-    EXPECT_NE(HeldBitmap, nullptr);
+    EXPECT_NE(StartLibrary.HeldBitmap, nullptr);
     EXPECT_EQ(CheckName(2), "checker.bmp");
-    EXPECT_EQ(RangeState.mask, nullptr);
+    EXPECT_EQ(StartLibrary.RangeState.mask, nullptr);
     EXPECT_EQ(gConversions, 0);
     // W alone: a build of 0 pixels gets no memory, and mask mode ends.
     host->SetTrack(start, 2, 6);
@@ -136,12 +136,12 @@ TEST_F(MaskBuilderTest, ModeSwitchEdgeCases) {
     // With a MaskBuffer from an earlier build, a W of 0 builds an empty mask and mask mode stays.
     SetRegion(0, 0, 2, 2);
     EnterMaskMode();
-    ASSERT_NE(RangeState.mask, nullptr);
+    ASSERT_NE(StartLibrary.RangeState.mask, nullptr);
     host->SetTrack(start, 2, 0);
     EXPECT_EQ(Check(2), 1);
-    EXPECT_NE(RangeState.mask, nullptr);
-    EXPECT_EQ(RangeState.right, 0);
-    EXPECT_EQ(RangeState.bottom, 2);
+    EXPECT_NE(StartLibrary.RangeState.mask, nullptr);
+    EXPECT_EQ(StartLibrary.RangeState.right, 0);
+    EXPECT_EQ(StartLibrary.RangeState.bottom, 2);
 }
 
 TEST_F(MaskBuilderTest, SlotsThatShareAPathKeepTheHeldFile) {
@@ -150,11 +150,11 @@ TEST_F(MaskBuilderTest, SlotsThatShareAPathKeepTheHeldFile) {
     SetRegion(0, 0, 2, 2);
     host->SetTrack(start, 4, 3, false);
     EnterMaskMode();
-    BitmapFile* held = HeldBitmap;
+    BitmapFile* held = StartLibrary.HeldBitmap;
     ASSERT_NE(held, nullptr);
     gConversions = 0;
     host->SetTrack(start, 4, 4);
-    EXPECT_EQ(HeldBitmap, held);
+    EXPECT_EQ(StartLibrary.HeldBitmap, held);
     EXPECT_EQ(gConversions, 0);
     EXPECT_EQ(CheckName(2), "b.bmp");
     host->SetTrack(start, 2, 4);  // unless the size changed
@@ -164,8 +164,8 @@ TEST_F(MaskBuilderTest, SlotsThatShareAPathKeepTheHeldFile) {
     const std::string upper = WriteBmp("CHECKER.bmp", Picture(1, 2, {{0, 1}, {0, 0}}, {kBlack, kWhite}));
     SetSlot(4, "b.bmp", upper);
     host->UpdateSettings(start);
-    EXPECT_NE(HeldBitmap->path, checker);
-    EXPECT_EQ(HeldBitmap->path, upper);
+    EXPECT_NE(StartLibrary.HeldBitmap->path, checker);
+    EXPECT_EQ(StartLibrary.HeldBitmap->path, upper);
 }
 
 TEST_F(MaskBuilderTest, ANameWithAnEmptyPathKeepsMaskModeAndTheOldMask) {
@@ -173,16 +173,16 @@ TEST_F(MaskBuilderTest, ANameWithAnEmptyPathKeepsMaskModeAndTheOldMask) {
     SetSlot(1, "lost.bmp", "");
     SetRegion(0, 0, 2, 2);
     EnterMaskMode();
-    PixelYc* mask = RangeState.mask;
+    PixelYc* mask = StartLibrary.RangeState.mask;
     ASSERT_NE(mask, nullptr);
     host->SetTrack(start, 4, 1);
     EXPECT_EQ(Check(2), 1);
     EXPECT_EQ(CheckName(0), start_texts::kCheckWhiteOnly);
     EXPECT_EQ(CheckName(2), "lost.bmp");
-    EXPECT_EQ(HeldBitmap, nullptr);
-    EXPECT_EQ(RangeState.mask, mask);
-    EXPECT_EQ(RangeState.right, 2);
-    EXPECT_EQ(RangeState.bottom, 2);
+    EXPECT_EQ(StartLibrary.HeldBitmap, nullptr);
+    EXPECT_EQ(StartLibrary.RangeState.mask, mask);
+    EXPECT_EQ(StartLibrary.RangeState.right, 2);
+    EXPECT_EQ(StartLibrary.RangeState.bottom, 2);
 }
 
 TEST_F(MaskBuilderTest, AFilePickedInMaskModeTakesEffectAtTheNextUpdate) {
@@ -205,9 +205,9 @@ TEST_F(MaskBuilderTest, AFilePickedInMaskModeTakesEffectAtTheNextUpdate) {
 TEST_F(MaskBuilderTest, TheCheckBoxLabelIsACopyOfTheName) {
     SetSlot(0, "checker.bmp", checker);
     EnterMaskMode();
-    BitmapSlots.fileNames[0] = "renamed.bmp";
+    StartLibrary.BitmapSlots.fileNames[0] = "renamed.bmp";
     EXPECT_EQ(CheckName(2), "checker.bmp");
-    BitmapSlots.fileNames[0] = std::string(5000, 'n');  // longer than the label: cut to it
+    StartLibrary.BitmapSlots.fileNames[0] = std::string(5000, 'n');  // longer than the label: cut to it
     host->UpdateSettings(start);
     EXPECT_EQ(CheckName(2), std::string(4095, 'n'));
 }

@@ -36,8 +36,8 @@ protected:
         host->SetTrack(start, 3, kHeight, false);
     }
     void SetSlot(int32_t slot, const std::string& name, const std::string& path) {
-        BitmapSlots.fileNames[slot] = name;
-        BitmapSlots.filePaths[slot] = path;
+        StartLibrary.BitmapSlots.fileNames[slot] = name;
+        StartLibrary.BitmapSlots.filePaths[slot] = path;
     }
     // Mask mode on the bad slot: the box comes up and `during` runs inside it.
     void TickMaskOnBadSlot(std::function<void()> during) {
@@ -52,26 +52,26 @@ protected:
         if (Check(2) == 0) {
             EXPECT_EQ(CheckName(0), start_texts::kCheckInsideOnly) << why;
             EXPECT_EQ(CheckName(2), start_texts::kCheckBitmap) << why;
-            EXPECT_EQ(RangeState.mask, nullptr) << why;
-            EXPECT_EQ(HeldBitmap, nullptr) << why;
-            EXPECT_EQ(RangeState.right, Track(0) + Track(2)) << why;
-            EXPECT_EQ(RangeState.bottom, Track(1) + Track(3)) << why;
+            EXPECT_EQ(StartLibrary.RangeState.mask, nullptr) << why;
+            EXPECT_EQ(StartLibrary.HeldBitmap, nullptr) << why;
+            EXPECT_EQ(StartLibrary.RangeState.right, Track(0) + Track(2)) << why;
+            EXPECT_EQ(StartLibrary.RangeState.bottom, Track(1) + Track(3)) << why;
             return;
         }
         const int32_t slot = Track(4);
         const BmpPicture& picture = slot == kGoodSlot ? good : other;
         ASSERT_TRUE(slot == kGoodSlot || slot == kOtherSlot) << why << ": mask mode on slot " << slot;
-        ASSERT_NE(HeldBitmap, nullptr) << why;
-        EXPECT_EQ(HeldBitmap->path, BitmapSlots.filePaths[slot]) << why;
-        EXPECT_EQ(CheckName(2), BitmapSlots.fileNames[slot]) << why;
+        ASSERT_NE(StartLibrary.HeldBitmap, nullptr) << why;
+        EXPECT_EQ(StartLibrary.HeldBitmap->path, StartLibrary.BitmapSlots.filePaths[slot]) << why;
+        EXPECT_EQ(CheckName(2), StartLibrary.BitmapSlots.fileNames[slot]) << why;
         EXPECT_EQ(CheckName(0), start_texts::kCheckWhiteOnly) << why;
-        ASSERT_EQ(RangeState.right, Track(2)) << why;
-        ASSERT_EQ(RangeState.bottom, Track(3)) << why;
-        ASSERT_NE(RangeState.mask, nullptr) << why;
+        ASSERT_EQ(StartLibrary.RangeState.right, Track(2)) << why;
+        ASSERT_EQ(StartLibrary.RangeState.bottom, Track(3)) << why;
+        ASSERT_NE(StartLibrary.RangeState.mask, nullptr) << why;
         const std::vector<PixelYc> expected = ModelScaledMask(ModelDecodedPicture(picture), picture.width,
                                                               int32_t(picture.rows.size()), Track(2), Track(3));
         for (size_t i = 0; i < expected.size(); ++i)
-            ASSERT_EQ(RangeState.mask[i].y, expected[i].y) << why << ": mask pixel " << i;
+            ASSERT_EQ(StartLibrary.RangeState.mask[i].y, expected[i].y) << why << ": mask pixel " << i;
     }
 
     BmpPicture good, other;
@@ -129,15 +129,15 @@ TEST_F(NestedCallsTest, AFrameDuringTheBoxSeesTheMaskAsItWasBuilt) {
     host->SetTrack(start, 4, kGoodSlot, false);
     host->SetCheck(start, 2, 1);
     ExpectWhole("good slot");
-    PixelYc* mask = RangeState.mask;
+    PixelYc* mask = StartLibrary.RangeState.mask;
     // The user moves to the bad slot: while its box is up a frame sees the good mask, whole.
     host->SetTrack(start, 4, kBadSlot, false);
     bool sawWholeMask = false;
     native_system::WhileNextMessageShown([&] {
         HostFrame frame(10, 6, 10, 6);
         host->ProcessFrame(start, frame);
-        sawWholeMask = RangeState.mask == mask && HeldBitmap && HeldBitmap->path == BitmapSlots.filePaths[kGoodSlot] &&
-                       RangeState.right == kWidth && RangeState.bottom == kHeight;
+        sawWholeMask = StartLibrary.RangeState.mask == mask && StartLibrary.HeldBitmap && StartLibrary.HeldBitmap->path == StartLibrary.BitmapSlots.filePaths[kGoodSlot] &&
+                       StartLibrary.RangeState.right == kWidth && StartLibrary.RangeState.bottom == kHeight;
     });
     host->UpdateSettings(start);
     EXPECT_TRUE(sawWholeMask);
@@ -149,9 +149,9 @@ TEST_F(NestedCallsTest, AnExitDuringTheBoxEndsTheOuterCallWithNothingLeft) {
     const int redraws = start->redrawCount;
     TickMaskOnBadSlot([&] { host->ExitAll(); });
     EXPECT_EQ(start->redrawCount, redraws) << "nothing to redraw after the exit";
-    EXPECT_EQ(HeldBitmap, nullptr);
-    EXPECT_EQ(RangeState.mask, nullptr);
-    EXPECT_EQ(RangeState.snapshot, nullptr);
+    EXPECT_EQ(StartLibrary.HeldBitmap, nullptr);
+    EXPECT_EQ(StartLibrary.RangeState.mask, nullptr);
+    EXPECT_EQ(StartLibrary.RangeState.snapshot, nullptr);
     EXPECT_EQ(native_system::LiveBlocks(kNativeTemporaryMemory), 0u);
     EXPECT_EQ(native_system::LiveBlocks(kNativeSharedMemory), 0u);
     // Started again, the filter works as usual.
@@ -188,16 +188,16 @@ TEST_F(NestedCallsTest, TheFileDialogOutlivesNestedCallsSecondClicksAndExit) {
     });
     PressSelectButton();
     EXPECT_EQ(native_system::FileDialogCalls().size(), 1u);
-    EXPECT_EQ(BitmapSlots.fileNames[7], "picked.bmp");
-    EXPECT_TRUE(BitmapSlots.fileNames[5].empty());
+    EXPECT_EQ(StartLibrary.BitmapSlots.fileNames[7], "picked.bmp");
+    EXPECT_TRUE(StartLibrary.BitmapSlots.fileNames[5].empty());
     EXPECT_EQ(Label(), "7:picked.bmp");
 
     // ExitFilter while the dialog is open: the panel is gone and the pick, too late to be saved, is dropped.
     native_system::QueueFileDialogAnswer({true, "late.bmp", folder + "/late.bmp"});
     native_system::WhileNextFileDialogOpen([&] { host->ExitAll(); });
     PressSelectButton();
-    EXPECT_EQ(FileSelectPanel, nullptr);
-    EXPECT_EQ(BitmapSlots.fileNames[7], "picked.bmp");
+    EXPECT_EQ(StartLibrary.FileSelectPanel, nullptr);
+    EXPECT_EQ(StartLibrary.BitmapSlots.fileNames[7], "picked.bmp");
     std::string saved;
     ASSERT_TRUE(start->store->Load("BmpFileName7", &saved));
     EXPECT_EQ(saved, "picked.bmp");
@@ -210,12 +210,12 @@ TEST_F(NestedCallsTest, RectangleEdgesPastTheIntegerRangeStopAtItsEnd) {
     start->trackValues[1] = INT32_MAX - 1;
     start->trackValues[3] = 720;
     host->UpdateSettings(start);
-    EXPECT_EQ(RangeState.right, INT32_MAX);
-    EXPECT_EQ(RangeState.bottom, INT32_MAX);
+    EXPECT_EQ(StartLibrary.RangeState.right, INT32_MAX);
+    EXPECT_EQ(StartLibrary.RangeState.bottom, INT32_MAX);
     HostFrame frame(4, 4, 4, 4);
     host->ProcessFrame(start, frame);
-    EXPECT_EQ(RangeState.right, INT32_MAX);
-    EXPECT_EQ(RangeState.bottom, INT32_MAX);
+    EXPECT_EQ(StartLibrary.RangeState.right, INT32_MAX);
+    EXPECT_EQ(StartLibrary.RangeState.bottom, INT32_MAX);
 }
 
 // The decision alone, for the cases the state table names.

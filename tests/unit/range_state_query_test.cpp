@@ -35,9 +35,9 @@ protected:
 TEST_F(RangeStateQueryTest, AnswersWithOneAddressBeforeAnyFrame) {
     RangeStateBlock* first = Query();
     RangeStateBlock* second = Query();
-    ASSERT_EQ(first, &RangeState);
+    ASSERT_EQ(first, &StartLibrary.RangeState);
     EXPECT_EQ(second, first);
-    EXPECT_EQ(RangeState.activity, 1);
+    EXPECT_EQ(StartLibrary.RangeState.activity, 1);
     const int32_t* words = reinterpret_cast<const int32_t*>(first);
     for (int word = 1; word <= 10; ++word) EXPECT_EQ(words[word], 0) << "word " << word;
 }
@@ -45,24 +45,24 @@ TEST_F(RangeStateQueryTest, AnswersWithOneAddressBeforeAnyFrame) {
 TEST_F(RangeStateQueryTest, ReportsTheHostsActivityButZeroAfterAPreviewFrame) {
     host->SetActive(start, false);
     Query();
-    EXPECT_EQ(RangeState.activity, 0);
+    EXPECT_EQ(StartLibrary.RangeState.activity, 0);
     host->SetActive(start, true);
     Query();
-    EXPECT_EQ(RangeState.activity, 1);
+    EXPECT_EQ(StartLibrary.RangeState.activity, 1);
 
     HostFrame frame(4, 3, 4, 3);
     host->SetCheck(start, 1, 1, false);  // preview on
     host->ProcessFrame(start, frame);
     Query();
-    EXPECT_EQ(RangeState.activity, 0);
+    EXPECT_EQ(StartLibrary.RangeState.activity, 0);
 }
 
 TEST_F(RangeStateQueryTest, OtherMessagesAndANullReplyAddressChangeNothing) {
-    RangeState.activity = 77;
+    StartLibrary.RangeState.activity = 77;
     EXPECT_EQ(Query(kRangeStateQuery + 1), nullptr);
     EXPECT_EQ(start->record.handleWindowMessage(nullptr, kRangeStateQuery, 0, 0, nullptr, &start->record), 0);
     EXPECT_EQ(start->record.handleWindowMessage(nullptr, 0x0111, 0, 0, nullptr, &start->record), 0);
-    EXPECT_EQ(RangeState.activity, 77);
+    EXPECT_EQ(StartLibrary.RangeState.activity, 77);
 }
 
 class PixelBufferTest : public ::testing::Test {
@@ -79,38 +79,38 @@ protected:
 };
 
 TEST_F(PixelBufferTest, StartWithNoBuffersAndReleaseBackToMinusOne) {
-    EXPECT_EQ(SnapshotCapacity, -1);
-    EXPECT_EQ(MaskCapacity, -1);
+    EXPECT_EQ(StartLibrary.SnapshotCapacity, -1);
+    EXPECT_EQ(StartLibrary.MaskCapacity, -1);
     ReserveSnapshotBuffer(12);
     ReserveMaskBuffer(7);
-    ASSERT_NE(RangeState.snapshot, nullptr);
-    ASSERT_NE(RangeState.mask, nullptr);
-    std::memset(RangeState.snapshot, 0xAB, 12 * sizeof(PixelYc));  // the whole count is usable
+    ASSERT_NE(StartLibrary.RangeState.snapshot, nullptr);
+    ASSERT_NE(StartLibrary.RangeState.mask, nullptr);
+    std::memset(StartLibrary.RangeState.snapshot, 0xAB, 12 * sizeof(PixelYc));  // the whole count is usable
     EXPECT_EQ(native_system::LiveBytes(kNativeSharedMemory), (12 + 7) * sizeof(PixelYc));
     ReleaseSnapshotBuffer();
     ReleaseMaskBuffer();
-    EXPECT_EQ(RangeState.snapshot, nullptr);
-    EXPECT_EQ(RangeState.mask, nullptr);
-    EXPECT_EQ(SnapshotCapacity, -1);
-    EXPECT_EQ(MaskCapacity, -1);
+    EXPECT_EQ(StartLibrary.RangeState.snapshot, nullptr);
+    EXPECT_EQ(StartLibrary.RangeState.mask, nullptr);
+    EXPECT_EQ(StartLibrary.SnapshotCapacity, -1);
+    EXPECT_EQ(StartLibrary.MaskCapacity, -1);
     EXPECT_EQ(native_system::LiveBlocks(kNativeSharedMemory), 0u);
 }
 
 TEST_F(PixelBufferTest, ZeroPixelsGetNoMemoryButSetTheCapacity) {
     ReserveMaskBuffer(0);
-    EXPECT_EQ(RangeState.mask, nullptr);
-    EXPECT_EQ(MaskCapacity, 0);
+    EXPECT_EQ(StartLibrary.RangeState.mask, nullptr);
+    EXPECT_EQ(StartLibrary.MaskCapacity, 0);
     EXPECT_EQ(native_system::LiveBlocks(kNativeSharedMemory), 0u);
 }
 
 TEST_F(PixelBufferTest, RefusedMemoryKeepsTheRequestedCapacity) {
     native_system::RefuseMemory(kNativeSharedMemory, 0);
     ReserveSnapshotBuffer(100);
-    EXPECT_EQ(RangeState.snapshot, nullptr);
-    EXPECT_EQ(SnapshotCapacity, 100);
+    EXPECT_EQ(StartLibrary.RangeState.snapshot, nullptr);
+    EXPECT_EQ(StartLibrary.SnapshotCapacity, 100);
     native_system::AllowAllMemory();
     ReserveSnapshotBuffer(101);
-    EXPECT_NE(RangeState.snapshot, nullptr);
+    EXPECT_NE(StartLibrary.RangeState.snapshot, nullptr);
 }
 
 TEST_F(PixelBufferTest, SnapshotGrowsOnlyWithTheFrame) {
@@ -119,25 +119,25 @@ TEST_F(PixelBufferTest, SnapshotGrowsOnlyWithTheFrame) {
     HostFrame large(8, 6, 10, 6);
     for (size_t i = 0; i < large.pixels.size(); ++i) large.pixels[i] = PixelYc{int16_t(i), 1, 2};
     host_->ProcessFrame(start, large);
-    PixelYc* first = RangeState.snapshot;
+    PixelYc* first = StartLibrary.RangeState.snapshot;
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(SnapshotCapacity, 60);
+    EXPECT_EQ(StartLibrary.SnapshotCapacity, 60);
 
     HostFrame small(2, 2, 3, 2);
     host_->ProcessFrame(start, small);
-    EXPECT_EQ(RangeState.snapshot, first);
-    EXPECT_EQ(SnapshotCapacity, 60);
+    EXPECT_EQ(StartLibrary.RangeState.snapshot, first);
+    EXPECT_EQ(StartLibrary.SnapshotCapacity, 60);
 
     HostFrame larger(8, 8, 10, 8);
     host_->ProcessFrame(start, larger);
-    EXPECT_EQ(SnapshotCapacity, 80);
+    EXPECT_EQ(StartLibrary.SnapshotCapacity, 80);
     EXPECT_EQ(native_system::LiveBlocks(kNativeSharedMemory), 1u);
 
     host_->ExitAll();
-    EXPECT_EQ(RangeState.snapshot, nullptr);
-    EXPECT_EQ(SnapshotCapacity, -1);
+    EXPECT_EQ(StartLibrary.RangeState.snapshot, nullptr);
+    EXPECT_EQ(StartLibrary.SnapshotCapacity, -1);
     host_->ProcessFrame(start, small);  // the first need after a release reserves again
-    EXPECT_EQ(SnapshotCapacity, 6);
+    EXPECT_EQ(StartLibrary.SnapshotCapacity, 6);
 }
 
 TEST_F(PixelBufferTest, RefusedSnapshotPassesTheFrameOnUnchanged) {
@@ -148,8 +148,8 @@ TEST_F(PixelBufferTest, RefusedSnapshotPassesTheFrameOnUnchanged) {
     frame.pixels[5] = PixelYc{100, 2, 3};
     std::vector<PixelYc> before = frame.pixels;
     EXPECT_EQ(host_->ProcessFrame(start, frame), 1);
-    EXPECT_EQ(RangeState.snapshot, nullptr);
-    EXPECT_EQ(SnapshotCapacity, 16);
+    EXPECT_EQ(StartLibrary.RangeState.snapshot, nullptr);
+    EXPECT_EQ(StartLibrary.SnapshotCapacity, 16);
     EXPECT_EQ(std::memcmp(frame.pixels.data(), before.data(), before.size() * sizeof(PixelYc)), 0);
 }
 }  // namespace

@@ -1,0 +1,53 @@
+// Everything the start library keeps between callbacks, in one place: RangeState
+// and its buffers' capacities, the slots and the panel, the held file and what
+// the mask was built for. Owned by start_library.cpp.
+#pragma once
+
+#include <cstdint>
+
+#include "host/filter_table.h"
+#include "pair/range_state.h"
+#include "start/bitmap_slots.h"
+#include "start/mask_decoder.h"
+
+class BitmapFile;
+
+constexpr int kBitmapCheckLabelSize = 4096;  // terminator included
+
+// The width and height the MaskBuffer was last built for from the held file.
+struct MaskSize {
+    int32_t width = 0, height = 0;
+};
+
+struct StartLibraryState {
+    // Read in place by the apply library: one address for as long as the library is loaded.
+    RangeStateBlock RangeState{};
+    // Counts of PixelYc; -1 while there is no buffer.
+    int32_t SnapshotCapacity = -1;
+    int32_t MaskCapacity = -1;
+
+    BitmapSlotArrays BitmapSlots;
+    // The slot a picked file goes into and the slot label shows; follows track 4 while the panel exists.
+    int32_t CurrentSlot = 0;
+    WindowHandle FileSelectPanel = nullptr;
+    bool FileDialogOpen = false;
+
+    // The current slot's file, null while none is held; only a file that loaded and whose
+    // picture can be read is ever held.
+    BitmapFile* HeldBitmap = nullptr;
+    BitmapLayout HeldLayout;  // of the held file
+    // A new file counts as built for 0 x 0. Published as words 7 and 8 in mask mode.
+    MaskSize MaskBuiltFor;
+    // Check box 2's name while mask mode is on: a copy of the slot's file name.
+    char BitmapCheckLabel[kBitmapCheckLabelSize] = {};
+
+    // Counted so that a call that waited in a modal loop can tell what ran meanwhile.
+    uint32_t UpdateSettingsCalls = 0;
+    uint32_t ExitFilterCalls = 0;
+};
+
+extern StartLibraryState StartLibrary;
+
+// Back to the state at load: buffers released, the held file dropped, the table's names
+// as at load. For tests, which run many hosts in one process.
+void ResetStartLibraryState();
