@@ -1,0 +1,27 @@
+# Each layer compiles against a view of the tree that holds only the folders it
+# may include, so that the build itself keeps the layers apart: a view is a folder
+# of links under the build tree, and the only include path of its targets. The
+# tests and the benchmarks, which may include everything, take the tree itself.
+set(VELMORA_LAYER_host host)
+set(VELMORA_LAYER_pair pair host)
+set(VELMORA_LAYER_platform platform host)
+set(VELMORA_LAYER_simd simd host)
+set(VELMORA_LAYER_start start pair host platform simd)
+set(VELMORA_LAYER_apply apply pair host platform simd)
+# Our host drives the plug-ins through the host interface and, natively, provides the stand-in system.
+set(VELMORA_LAYER_testhost testhost host pair platform)
+
+#   velmora_include_layer(<target> <layer>)
+function(velmora_include_layer target layer)
+  if(NOT DEFINED VELMORA_LAYER_${layer})
+    message(FATAL_ERROR "no layer named ${layer}")
+  endif()
+  set(root "${CMAKE_BINARY_DIR}/include-views/${layer}")
+  file(MAKE_DIRECTORY "${root}")
+  foreach(folder IN LISTS VELMORA_LAYER_${layer})
+    if(NOT IS_SYMLINK "${root}/${folder}")
+      file(CREATE_LINK "${PROJECT_SOURCE_DIR}/${folder}" "${root}/${folder}" SYMBOLIC)
+    endif()
+  endforeach()
+  target_include_directories(${target} PRIVATE "${root}")
+endfunction()
