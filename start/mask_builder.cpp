@@ -42,7 +42,7 @@ void Hold(LoadedBitmap&& loaded) {
     DropHeldBitmap();
     StartLibrary.HeldBitmap = loaded.file.release();
     StartLibrary.HeldLayout = loaded.layout;
-    StartLibrary.MaskBuiltFor = MaskSize{};
+    StartLibrary.MaskBuiltFor = BuiltMaskSize{};
 }
 
 // False when mask mode has to end: no memory for the MaskBuffer or the decoded image.
@@ -65,7 +65,7 @@ bool BuildMask(const StartSettings& settings, ConvertRgbToYcFn convertRgbToYc) {
     DecodeBitmap(*StartLibrary.HeldBitmap, StartLibrary.HeldLayout, image, convertRgbToYc);
     ScaleNearest(image, StartLibrary.HeldLayout.width, StartLibrary.HeldLayout.rows, StartLibrary.RangeState.mask, settings.width, settings.height);
     PlatformFreeTemporary(image);
-    StartLibrary.MaskBuiltFor = MaskSize{settings.width, settings.height};
+    StartLibrary.MaskBuiltFor = BuiltMaskSize{settings.width, settings.height};
     return true;
 }
 

@@ -15,7 +15,7 @@ class BitmapFile;
 constexpr int kBitmapCheckLabelSize = 4096;  // terminator included
 
 // The width and height the MaskBuffer was last built for from the held file.
-struct MaskSize {
+struct BuiltMaskSize {
     int32_t width = 0, height = 0;
 };
 
@@ -37,7 +37,7 @@ struct StartLibraryState {
     BitmapFile* HeldBitmap = nullptr;
     BitmapLayout HeldLayout;  // of the held file
     // A new file counts as built for 0 x 0. Published as words 7 and 8 in mask mode.
-    MaskSize MaskBuiltFor;
+    BuiltMaskSize MaskBuiltFor;
     // Check box 2's name while mask mode is on: a copy of the slot's file name.
     char BitmapCheckLabel[kBitmapCheckLabelSize] = {};
 
