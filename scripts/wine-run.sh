@@ -26,8 +26,8 @@ prepare_prefix() {
     WINEARCH=win32 wineboot --init </dev/null >/dev/null 2>&1 || true
     wineserver -w || true
   fi
-  # Japanese fonts under the names that Windows gives them, once per prefix.
-  if [ ! -f "$WINEPREFIX/.velmora-fonts" ]; then
+  # Japanese fonts under the names that Windows gives them, and the caption buttons' font, once per prefix.
+  if [ ! -f "$WINEPREFIX/.velmora-fonts" ] || [ ! -f "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf" ]; then
     "$here/scripts/wine-fonts.sh" && touch "$WINEPREFIX/.velmora-fonts"
   fi
 }
