@@ -18,8 +18,12 @@ passed=0
 failed=0
 started=$SECONDS
 
-line() {  # stage, text, seconds
-  printf '%-15s %-52s %5s\n' "$1" "$2" "${3:+$3 s}"
+line() {  # stage, text[, seconds]
+  if [ $# -gt 2 ]; then
+    printf '%-15s %-52s %5s s\n' "$1" "$2" "$3"
+  else
+    printf '%-15s %s\n' "$1" "$2"
+  fi
 }
 
 # Runs a step with its output in a log; on failure shows the log's end.
@@ -67,10 +71,17 @@ configure() {  # build folder, toolchain, options...
 }
 
 echo "Velmora tests, full logs in $logs/"
-step dependencies dependencies scripts/install-dependencies.sh || {
-  echo "all suites: $passed passed, $failed failed"
+# Quiet when everything is there; otherwise it says what it installs (and may ask sudo).
+began=$SECONDS
+if scripts/install-dependencies.sh -n >/dev/null 2>&1; then
+  line dependencies "all present" $((SECONDS - began))
+elif scripts/install-dependencies.sh; then
+  line dependencies "installed what was missing" $((SECONDS - began))
+else
+  line dependencies "missing, see above" $((SECONDS - began))
+  echo "all suites: $passed passed, 1 failed"
   exit 1
-}
+fi
 
 if step "native build" native-build configure build/linux cmake/linux-i386.cmake -DCMAKE_BUILD_TYPE=Debug \
   -DVELMORA_SANITIZE=ON; then
