@@ -2,6 +2,7 @@
 # Installs what is missing (asking for root only for that), builds the two
 # plug-ins for Windows into dist/, and shows them working: our host runs them
 # under wine on its sample picture. Run it as root or as a user.
+#   VELMORA_JOBS  parallel build jobs (default: ninja's)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -12,7 +13,7 @@ scripts/install-dependencies.sh
 
 echo "Building the Windows plug-ins (log: $logs/build.log)..."
 if ! { cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
-         -DCMAKE_BUILD_TYPE=Release && ninja -C build/windows; } >"$logs/build.log" 2>&1; then
+         -DCMAKE_BUILD_TYPE=Release && ninja -C build/windows ${VELMORA_JOBS:+-j "$VELMORA_JOBS"}; } >"$logs/build.log" 2>&1; then
   tail -n 25 "$logs/build.log" >&2
   echo "build failed; the whole log is $logs/build.log" >&2
   exit 1
