@@ -17,16 +17,13 @@ ninja -C "$out/linux" velmora_bench >/dev/null
 cmake -S "$here" -B "$out/windows" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-i686.cmake" "${release[@]}" >/dev/null
 ninja -C "$out/windows" velmora-bench >/dev/null
 
-# Colours only on a terminal, never in a redirected log.
-colour=--benchmark_color=false
-[ -t 1 ] && colour=--benchmark_color=true
 # Debian builds Google Benchmark without NDEBUG, and the library then warns on
 # every run; the warning is about its own bookkeeping, not the code it times
 # (our kernels are built at -O2 with NDEBUG), so it is left out.
 quiet_library() { grep -v '^\*\*\*WARNING\*\*\* Library was built as DEBUG' >&2 || true; }
 
 echo "== Linux i386, core $cpu"
-(cd "$out" && taskset -c "$cpu" "$out/linux/bench/velmora_bench" "$colour" --csv=bench-results-i386.csv "$@") \
+(cd "$out" && taskset -c "$cpu" "$out/linux/bench/velmora_bench" --csv=bench-results-i386.csv "$@") \
   2> >(quiet_library)
 echo "== Windows i686 under wine, core $cpu"
 windows_bench="$out/windows/bench/velmora-bench.exe"
