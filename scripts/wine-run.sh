@@ -31,6 +31,12 @@ prepare_prefix() {
   if [ ! -f "$WINEPREFIX/.velmora-fonts" ] || [ ! -f "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf" ]; then
     "$here/scripts/wine-fonts.sh" 9>&- && touch "$WINEPREFIX/.velmora-fonts"
   fi
+  # Windows that no window manager handles: on a virtual display there is none,
+  # and a managed window then takes about 2 s to close (each message box did).
+  if [ ! -f "$WINEPREFIX/.velmora-unmanaged" ]; then
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f 9>&- </dev/null >/dev/null 2>&1 &&
+      wineserver -w && touch "$WINEPREFIX/.velmora-unmanaged"
+  fi
 }
 
 # True with owner, display and display_pid set when a session serves this prefix.
