@@ -12,7 +12,7 @@ jobs="${VELMORA_JOBS:-$(nproc)}"
 fuzz_seconds="${VELMORA_FUZZ_SECONDS:-60}"
 logs=build/logs
 mkdir -p "$logs"
-rm -f "$logs"/*.log
+for name in native-build native-tests windows-build wine-session wine-tests fuzz; do rm -f "$logs/$name.log"; done
 
 passed=0
 failed=0

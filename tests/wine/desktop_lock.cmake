@@ -1,5 +1,6 @@
 # Read by ctest after the wine cases are listed: the cases that find dialogs by
-# their title on wine's one desktop run one at a time, the rest in parallel.
+# their title on wine's one desktop run one at a time, the rest in parallel. A
+# suite that drives dialogs (DialogDriver) belongs in this list.
 foreach(name IN LISTS wine_tests_TESTS)
   if(name MATCHES "^wine\\.(MaskPanel|MaskChain)\\.")
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK wine_desktop)
