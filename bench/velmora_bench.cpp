@@ -4,7 +4,10 @@
 //   velmora_bench [--csv=path] [benchmark options]
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -22,6 +25,8 @@ std::map<std::string, BenchResult> registered;  // by benchmark name
 
 class MedianCollector : public benchmark::ConsoleReporter {
 public:
+    // Colours on a terminal only: a redirected log gets plain text.
+    MedianCollector() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;

@@ -3,7 +3,7 @@
 # Linux i386 (Google Benchmark) and the Windows build under wine. Results in
 # build/bench/bench-results-i386.csv and build/bench/bench-results-wine.csv.
 #   VELMORA_BENCH_CPU=<core> to choose the core (default 3).
-set -e
+set -eo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="$here/build/bench"
 cpu="${VELMORA_BENCH_CPU:-3}"
@@ -13,12 +13,20 @@ mkdir -p "$out"
 
 cmake -S "$here" -B "$out/linux" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/linux-i386.cmake" "${release[@]}" \
   >/dev/null
-ninja -C "$out/linux" velmora_bench
+ninja -C "$out/linux" velmora_bench >/dev/null
 cmake -S "$here" -B "$out/windows" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-i686.cmake" "${release[@]}" >/dev/null
-ninja -C "$out/windows" velmora-bench
+ninja -C "$out/windows" velmora-bench >/dev/null
+
+# Debian builds Google Benchmark without NDEBUG, and the library then warns on
+# every run; the warning is about its own bookkeeping, not the code it times
+# (our kernels are built at -O2 with NDEBUG), so it is left out.
+quiet_library() { grep -v '^\*\*\*WARNING\*\*\* Library was built as DEBUG' >&2 || true; }
 
 echo "== Linux i386, core $cpu"
-(cd "$out" && taskset -c "$cpu" "$out/linux/bench/velmora_bench" --csv=bench-results-i386.csv "$@")
+(cd "$out" && taskset -c "$cpu" "$out/linux/bench/velmora_bench" --csv=bench-results-i386.csv "$@") \
+  2> >(quiet_library)
 echo "== Windows i686 under wine, core $cpu"
 windows_bench="$out/windows/bench/velmora-bench.exe"
+"$here/scripts/wine-run.sh" --start-session bench.sh
+trap '"$here/scripts/wine-run.sh" --stop-session bench.sh' EXIT
 (cd "$out" && taskset -c "$cpu" "$here/scripts/wine-run.sh" "$windows_bench" bench-results-wine.csv)

@@ -22,7 +22,9 @@ if ! command -v convert >/dev/null; then
 fi
 
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+# One wine server for every run below, stopped at the end.
+trap 'rm -rf "$work"; "$here/scripts/wine-run.sh" --stop-session make-pictures.sh' EXIT
+"$here/scripts/wine-run.sh" --start-session make-pictures.sh
 case "$host" in
   *.exe) (cd "$work" && "$here/scripts/wine-run.sh" "$host" --demo-folder demo) ;;
   *) (cd "$work" && "$host" --demo-folder demo) ;;

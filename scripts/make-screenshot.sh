@@ -19,7 +19,9 @@ if [ -z "$convert" ]; then
 fi
 
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+# One wine server for every run below, stopped at the end.
+trap 'rm -rf "$work"; "$here/scripts/wine-run.sh" --stop-session make-screenshot.sh' EXIT
+"$here/scripts/wine-run.sh" --start-session make-screenshot.sh
 mkdir -p "$out"
 shoot() {  # picture name, tool options
   local name="$1"

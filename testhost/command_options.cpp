@@ -25,7 +25,9 @@ bool ParseNumber(const std::string& option, const std::string& text, int32_t low
 
 bool ParseHostCommand(const std::vector<std::string>& args, HostCommandOptions* options, std::string* error) {
     HostCommandOptions parsed;
-    bool inside = false, outside = false, slotGiven = false, demoFolderGiven = false;
+    bool slotGiven = false, demoFolderGiven = false;
+    std::optional<bool> keepInside;  // set by the first option that names a side
+    std::string side;                // that option, as given
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& option = args[i];
         // Options with a value take the next argument.
@@ -69,10 +71,15 @@ bool ParseHostCommand(const std::vector<std::string>& args, HostCommandOptions* 
             ok = optionalNumber(kMaxWidth, &parsed.width);
         } else if (option == "--height") {
             ok = optionalNumber(kMaxHeight, &parsed.height);
-        } else if (option == "--outside") {
-            outside = true;
-        } else if (option == "--inside") {
-            inside = true;
+        } else if (option == "--filter-inside" || option == "--outside") {
+            // --outside names where the pixels are put back; the filter then acts inside.
+            if (side.empty()) side = option;
+            if (!keepInside.value_or(true)) return *error = side + " and " + option + " exclude each other", false;
+            keepInside = true;
+        } else if (option == "--filter-outside" || option == "--inside") {
+            if (side.empty()) side = option;
+            if (keepInside.value_or(false)) return *error = side + " and " + option + " exclude each other", false;
+            keepInside = false;
         } else if (option == "--preview") {
             parsed.preview = true;
         } else if (option == "--mask") {
@@ -98,14 +105,13 @@ bool ParseHostCommand(const std::vector<std::string>& args, HostCommandOptions* 
         *options = parsed;
         return true;
     }
-    if (inside && outside) return *error = "--inside and --outside exclude each other", false;
-    parsed.keepInside = !inside;
+    parsed.keepInside = keepInside.value_or(true);
     if (slotGiven && parsed.maskFile.empty()) return *error = "--slot needs --mask", false;
     parsed.demo = parsed.input.empty();
     if (parsed.demo) {
         if (!parsed.output.empty()) return *error = "--output needs --input", false;
         if (!parsed.maskFile.empty()) return *error = "--mask needs --input (the demo makes its own masks)", false;
-        if (parsed.x || parsed.y || parsed.width || parsed.height || inside || outside || parsed.preview ||
+        if (parsed.x || parsed.y || parsed.width || parsed.height || keepInside || parsed.preview ||
             parsed.strideExtra)
             return *error = "the region options need --input (the demo sets its own)", false;
     } else {
@@ -124,6 +130,9 @@ std::string HostCommandUsage(const std::string& programName) {
            "Runs one frame through start filter -> host filter -> apply filter and writes the result.\n"
            "Without --input it writes a set of sample pictures into DIR (default: demo).\n"
            "Pictures are 24-bit BMP files.\n"
+           "Exit status: 0 done, 1 a file or plug-in could not be read or written, or the start filter\n"
+           "refused the mask; 2 wrong arguments. Message boxes of the plug-ins are answered OK, their\n"
+           "text printed on stderr.\n"
            "\n"
            "Options:\n"
            "  --filter NAME      the host's filter between the pair: invert (default), grey, blur, none\n"
@@ -131,13 +140,13 @@ std::string HostCommandUsage(const std::string& programName) {
            "  --width N          width of the region (0-1024)\n"
            "  --height N         height of the region (0-720)\n"
            "                     unset values default to the middle half of the picture\n"
-           "  --outside          restore outside the region: the filter acts only inside it\n"
-           "                     (check box 0 on; the default)\n"
-           "  --inside           restore inside the region: the filter acts only outside it\n"
-           "                     (check box 0 off)\n"
+           "  --filter-inside    the filter acts only inside the region (check box 0 on; the default)\n"
+           "  --filter-outside   the filter acts only outside the region (check box 0 off)\n"
+           "                     (--outside and --inside are older names of the two)\n"
            "  --preview          show the region instead of applying it (check box 1)\n"
            "  --mask FILE.bmp    mask mode (check box 2): the region is this BMP, scaled to the rectangle;\n"
-           "                     with --outside white parts keep the filter, with --inside black parts do\n"
+           "                     with --filter-inside white parts keep the filter, with --filter-outside\n"
+           "                     black parts do\n"
            "  --slot N           the bitmap slot that holds the mask (track 4, 0-100, default 0)\n"
            "  --plugins DIR      folder holding Velmora.auf and VelmoraExe.auf\n"
            "                     (default: beside this program)\n"

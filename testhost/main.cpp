@@ -1,8 +1,7 @@
 // velmora-host: our host's command line.
-#include <iostream>
-
 #include "testhost/host_command.h"
 #include "testhost/program_folder.h"
+#include "testhost/terminal_text.h"
 
 int main(int argc, char** argv) {
     HostCommandEnvironment environment;
@@ -10,7 +9,8 @@ int main(int argc, char** argv) {
 #if defined(VELMORA_BUILT_START_LIBRARY)
     environment.builtPlugins = PluginPaths{VELMORA_BUILT_START_LIBRARY, VELMORA_BUILT_APPLY_LIBRARY};
 #endif
-    environment.out = &std::cout;
-    environment.err = &std::cerr;
+    const TerminalStreams terminal = OpenTerminalStreams();
+    environment.out = terminal.out;
+    environment.err = terminal.err;
     return RunHostCommand(std::vector<std::string>(argv + 1, argv + argc), environment);
 }

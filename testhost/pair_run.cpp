@@ -3,12 +3,14 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <optional>
 
 #if defined(_WIN32)
 #include <direct.h>
 #include <windows.h>
 #define getcwd _getcwd
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -75,12 +77,52 @@ void ApplySettings(Host& host, HostedFilter* start, const PairSettings& settings
     host.SetCheck(start, 1, settings.preview ? 1 : 0);
     host.SetCheck(start, 2, settings.maskPath.empty() ? 0 : 1);
 }
+
+bool RunPair(const PluginPaths& plugins, const PairSettings& settings, const RgbImage& input, PairResult* result,
+             std::string* error) {
+    Host host;  // settings stay in memory: a run leaves nothing behind
+    HostedFilter* start = host.LoadPlugin(plugins.start);
+    if (!start) return *error = "cannot load the start filter from " + plugins.start, false;
+    host.AddFilter(BuiltinFilterTable(settings.filter));
+    HostedFilter* apply = host.LoadPlugin(plugins.apply);
+    if (!apply) return *error = "cannot load the apply filter from " + plugins.apply, false;
+
+    if (!settings.maskPath.empty()) {
+        // Where the file-select panel would have put the user's pick.
+        const std::string slot = std::to_string(settings.maskSlot);
+        const std::string path = AbsolutePath(settings.maskPath);
+        start->store->Save("BmpFileName" + slot, FileNameOf(path));
+        start->store->Save("BmpFilePath" + slot, path);
+    }
+    host.InitAll();
+    ApplySettings(host, start, settings);
+    result->maskInUse = StartFilterHasMask(start);
+
+    HostFrame frame = FrameFromImage(input, settings.strideExtra);
+    const std::vector<int32_t> results = host.RunChain(frame);
+    host.ExitAll();
+    // The apply filter answers 0 while it has not bound the start filter.
+    if (results.empty() || results.back() == 0)
+        return *error = "the apply filter did not find the start filter in the chain", false;
+    result->picture = ImageFromFrame(frame);
+    return true;
+}
 }  // namespace
 
 bool FileExists(const std::string& path) {
     // Asked without opening: opening a FIFO would wait for a writer.
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool IsFolder(const std::string& path) {
+#if defined(_WIN32)
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+#else
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+#endif
 }
 
 std::string FileNameOf(const std::string& path) {
@@ -115,32 +157,12 @@ bool FindPlugins(const std::vector<std::string>& folders, PluginPaths* paths, st
 
 bool RunPairOnce(const PluginPaths& plugins, const PairSettings& settings, const RgbImage& input, PairResult* result,
                  std::string* error) {
-    Host host;  // settings stay in memory: a run leaves nothing behind
-    HostedFilter* start = host.LoadPlugin(plugins.start);
-    if (!start) return *error = "cannot load the start filter from " + plugins.start, false;
-    host.AddFilter(BuiltinFilterTable(settings.filter));
-    HostedFilter* apply = host.LoadPlugin(plugins.apply);
-    if (!apply) return *error = "cannot load the apply filter from " + plugins.apply, false;
-
-    if (!settings.maskPath.empty()) {
-        // Where the file-select panel would have put the user's pick.
-        const std::string slot = std::to_string(settings.maskSlot);
-        const std::string path = AbsolutePath(settings.maskPath);
-        start->store->Save("BmpFileName" + slot, FileNameOf(path));
-        start->store->Save("BmpFilePath" + slot, path);
-    }
-    host.InitAll();
-    ApplySettings(host, start, settings);
-    result->maskInUse = StartFilterHasMask(start);
-
-    HostFrame frame = FrameFromImage(input, settings.strideExtra);
-    const std::vector<int32_t> results = host.RunChain(frame);
-    host.ExitAll();
-    // The apply filter answers 0 while it has not bound the start filter.
-    if (results.empty() || results.back() == 0)
-        return *error = "the apply filter did not find the start filter in the chain", false;
-    result->picture = ImageFromFrame(frame);
-    return true;
+    // Unattended, a box would wait for ever for its click: answered from the start.
+    std::optional<MessageBoxAnswerer> answerer;
+    if (settings.answerMessageBoxes) answerer.emplace();
+    const bool ran = RunPair(plugins, settings, input, result, error);
+    if (answerer) result->messageBoxes = answerer->Answered();
+    return ran;
 }
 
 RgbImage FilterAlone(BuiltinKind filter, const RgbImage& input) {

@@ -8,6 +8,7 @@
 
 #include "testhost/bmp_image.h"
 #include "testhost/builtin_filters.h"
+#include "testhost/message_box_answer.h"
 
 struct PluginPaths {
     std::string start;  // Velmora.auf
@@ -25,11 +26,14 @@ struct PairSettings {
     std::string maskPath;    // non-empty: mask mode with this file in slot maskSlot
     int32_t maskSlot = 0;
     int32_t strideExtra = 0;
+    // Off for callers that handle the plug-ins' message boxes themselves.
+    bool answerMessageBoxes = true;
 };
 
 struct PairResult {
     RgbImage picture;
     bool maskInUse = false;  // the start filter built a mask from the slot's file
+    std::vector<AnsweredMessageBox> messageBoxes;  // what the plug-ins showed, in order
 };
 
 bool RunPairOnce(const PluginPaths& plugins, const PairSettings& settings, const RgbImage& input, PairResult* result,
@@ -40,6 +44,7 @@ RgbImage FilterAlone(BuiltinKind filter, const RgbImage& input);
 
 // A regular file: not a folder, a FIFO or a device.
 bool FileExists(const std::string& path);
+bool IsFolder(const std::string& path);
 // The file name part of a path, after the last slash or backslash.
 std::string FileNameOf(const std::string& path);
 // The path made absolute against the current folder, as a picked file's path would be.

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 
 #include "testhost/colour_conversion.h"
 #include "testhost/host_command.h"
@@ -143,6 +147,63 @@ TEST_F(HostCommandRun, UnreadableFilesFail) {
     const CommandOutput noFolder = RunCommand({"--input", File("in.bmp"), "--output", File("no/such/out.bmp")});
     EXPECT_EQ(noFolder.exit, kCommandFailed);
     EXPECT_NE(noFolder.err.find("cannot create"), std::string::npos) << noFolder.err;
+}
+
+TEST_F(HostCommandRun, RefusedMasksEndTheCommandWithTheReason) {
+    Write("in.bmp", MakeTestPicture(6, 5));
+    Write("mask.bmp", MakeRadialMask(4, 3));
+    {
+        std::FILE* text = std::fopen(File("text.bmp").c_str(), "wb");
+        ASSERT_NE(text, nullptr);
+        std::fputs("not a picture", text);
+        std::fclose(text);
+        std::FILE* empty = std::fopen(File("empty.bmp").c_str(), "wb");
+        ASSERT_NE(empty, nullptr);
+        std::fclose(empty);
+    }
+    ASSERT_EQ(mkdir(File("folder.bmp").c_str(), 0700), 0);
+    // The start filter's one message, as the terminal shows it.
+    const std::string badFormat = "\u8aad\u307f\u8fbc\u3093\u3060\u30d5\u30a1\u30a4\u30eb\u306e\u5f62\u5f0f\u304c"
+                                  "\u6b63\u3057\u304f\u3042\u308a\u307e\u305b\u3093\u3002";
+    struct Case {
+        const char* mask;
+        std::vector<std::string> region;
+        std::vector<std::string> said;  // each on stderr
+        long lines;                      // the box's, then the reason
+    };
+    const Case cases[] = {
+        {"text.bmp", {}, {"message box \"Velmora\": " + badFormat + " (answered OK)\n", "refused the mask"}, 2},
+        {"empty.bmp", {}, {"message box \"Velmora\": " + badFormat, "refused the mask"}, 2},
+        {"folder.bmp", {}, {"is a folder, not a BMP file"}, 1},
+        {"mask.bmp", {"--width", "0"}, {"refused the mask", "the region is empty"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mask);
+        unlink(File("out.bmp").c_str());
+        std::vector<std::string> args = {"--input", File("in.bmp"), "--output", File("out.bmp"), "--mask", File(c.mask)};
+        args.insert(args.end(), c.region.begin(), c.region.end());
+        const CommandOutput run = RunCommand(args);
+        EXPECT_EQ(run.exit, kCommandFailed);
+        for (const std::string& said : c.said) EXPECT_NE(run.err.find(said), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), c.lines) << run.err;
+        EXPECT_TRUE(run.out.empty()) << run.out;
+        EXPECT_EQ(access(File("out.bmp").c_str(), F_OK), -1) << "nothing written";
+    }
+    rmdir(File("folder.bmp").c_str());
+}
+
+TEST_F(HostCommandRun, ARegionPastThePictureIsCutWithANote) {
+    const RgbImage input = MakeTestPicture(10, 8);
+    Write("in.bmp", input);
+    const CommandOutput run = RunCommand({"--input", File("in.bmp"), "--output", File("out.bmp"), "--filter-inside",
+                                          "--x", "6", "--y", "5", "--width", "20", "--height", "20"});
+    ASSERT_EQ(run.exit, kCommandSucceeded) << run.err;
+    EXPECT_NE(run.err.find("reaches past the picture (10 x 8)"), std::string::npos) << run.err;
+    std::string first;
+    EXPECT_EQ(CountDifferences(ExpectedCommandOutput(input, BuiltinKind::Invert, {6, 5, 20, 20, true, nullptr}, 0),
+                               Read("out.bmp"), &first),
+              0)
+        << first;
 }
 
 TEST_F(HostCommandRun, TheDemonstrationWritesItsWholeSet) {

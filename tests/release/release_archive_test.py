@@ -12,8 +12,7 @@ TRACKS = [("X座標", "0～1024"), ("Y座標", "0～720"), ("横幅", "0～1024"
 CHECK_BOXES = ["範囲内のみフィルター", "白い部分のみフィルター", "範囲チェック", "ビットマップ"]
 OTHER_TEXTS = ["ファイル選択", "番号:ファイル名", "ビットマップを開く", "読み込んだファイルの形式が正しくありません。",
                "Velmora.auf", "VelmoraExe.auf", "ベルモラ開始", "ベルモラ実行"]
-README_START = "<!-- user-guide:start -->"
-README_END = "<!-- user-guide:end -->"
+README_START = "<!-- user-guide:start -->"  # the markers of the copy the README once carried
 
 failures = []
 
@@ -77,19 +76,16 @@ def check_same_as_source(text, source):
                  f"{len(got)} lines against {len(want)}"))
 
 
-def check_readme(readme, source):
-    # The README's section is the guide under one more level of heading, without its title.
-    if README_START not in readme or README_END not in readme:
-        failures.append(f"README.md has no {README_START} ... {README_END} section")
-        return
-    section = readme.split(README_START, 1)[1].split(README_END, 1)[0].strip("\n").split("\n")
-    want = [("#" + line) if line.startswith("#") else line for line in source.rstrip("\n").split("\n")[2:]]
-    check(section == want, "README.md's user guide is not docs/user-guide.ja.md; run scripts/sync-readme-guide.sh")
+def check_readme(readme):
+    # The README points to the guide rather than carrying a copy of it.
     quick_start = readme.find("## Quick start")
     layout = readme.find("## Layout")
     guide = readme.find("## 使い方 (User guide)")
-    check(0 <= quick_start < layout < guide < readme.find(README_START),
-          "README.md should show Quick start, Layout, then 使い方 (User guide)")
+    check(0 <= quick_start < layout < guide, "README.md should show Quick start, Layout, then 使い方 (User guide)")
+    section = readme[guide:].split("\n## ", 1)[0] if guide >= 0 else ""
+    check("(docs/user-guide.ja.md)" in section, "README.md's user guide section does not link docs/user-guide.ja.md")
+    check(README_START not in readme and "### これは何か" not in readme,
+          "README.md still carries a copy of the guide")
 
 
 def main():
@@ -107,7 +103,7 @@ def main():
             if text is not None:
                 check_names(text)
                 check_same_as_source(text, source)
-    check_readme(read(args.readme).decode("utf-8"), source)
+    check_readme(read(args.readme).decode("utf-8"))
     for failure in failures:
         print("FAIL:", failure)
     print(f"{len(failures)} failure(s)")

@@ -61,6 +61,30 @@ TEST(HostCommandOptions, DefaultsLeaveTheRegionToThePicture) {
     EXPECT_EQ(options.strideExtra, 0);
 }
 
+TEST(HostCommandOptions, SidesAreNamedByWhereTheFilterActsWithTheOlderNamesKept) {
+    struct Case {
+        Args sides;
+        bool keepInside;  // check box 0
+    };
+    const Case cases[] = {
+        {{"--filter-inside"}, true},
+        {{"--filter-outside"}, false},
+        {{"--outside"}, true},  // where the pixels are put back: the filter acts inside
+        {{"--inside"}, false},
+        {{"--filter-inside", "--outside"}, true},
+        {{"--inside", "--filter-outside"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sides.front());
+        Args args = {"--input", "a.bmp", "--output", "b.bmp"};
+        args.insert(args.end(), c.sides.begin(), c.sides.end());
+        HostCommandOptions options;
+        std::string error;
+        ASSERT_TRUE(ParseHostCommand(args, &options, &error)) << error;
+        EXPECT_EQ(options.keepInside, c.keepInside);
+    }
+}
+
 TEST(HostCommandOptions, RefusalsNameTheProblem) {
     const Args io = {"--input", "a.bmp", "--output", "b.bmp"};
     auto with = [&](Args more) {
@@ -89,6 +113,9 @@ TEST(HostCommandOptions, RefusalsNameTheProblem) {
         {with({"--stride-extra", "-2"}), "--stride-extra takes a whole number from 0 to 4096"},
         {with({"--filter", "sepia"}), "unknown filter \"sepia\""},
         {with({"--inside", "--outside"}), "--inside and --outside exclude each other"},
+        {with({"--filter-outside", "--filter-inside"}), "--filter-outside and --filter-inside exclude each other"},
+        {with({"--outside", "--filter-outside"}), "--outside and --filter-outside exclude each other"},
+        {{"--filter-inside"}, "the region options need --input"},
         {with({"--demo-folder", "d"}), "--demo-folder is for the demo"},
         {{"--x", "4"}, "the region options need --input"},
         {{"--preview"}, "the region options need --input"},

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 
+#include "start/start_texts.h"
 #include "testhost/colour_conversion.h"
 #include "testhost/host_command.h"
 #include "testhost/sample_pictures.h"
+#include "testhost/terminal_text.h"
 #include "tests/support/command_expectation.h"
 #include "tests/wine/wine_test_support.h"
 
@@ -98,5 +100,32 @@ TEST(HostCommandUnderWine, MaskChainMatchesTheModel) {
                                &first),
               0)
         << first;
+}
+TEST(HostCommandUnderWine, ANonBitmapMaskIsAnsweredAndRefused) {
+    // The box would wait for a click under wine; the command answers it and stops.
+    const std::string folder = MakeTemporaryFolder("command-refused");
+    const std::string input = folder + "\\in.bmp", output = folder + "\\out.bmp", maskFile = folder + "\\text.bmp";
+    std::string error;
+    ASSERT_TRUE(WriteBmpFile(input, MakeTestPicture(8, 6), &error)) << error;
+    HANDLE text = CreateFileA(maskFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(text, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(text, "PNG?", 4, &written, nullptr);
+    CloseHandle(text);
+
+    const CommandOutput run = RunCommand({"--input", input, "--output", output, "--mask", maskFile});
+    EXPECT_EQ(run.exit, kCommandFailed);
+    EXPECT_NE(run.err.find(std::string("message box \"") + start_texts::kMessageCaption + "\": " + start_texts::kBadFormatMessage + " (answered OK)"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("error: the start filter refused the mask " + maskFile), std::string::npos) << run.err;
+    EXPECT_EQ(GetFileAttributesA(output.c_str()), INVALID_FILE_ATTRIBUTES) << "nothing written";
+}
+
+TEST(HostCommandUnderWine, TextReachesTheTerminalAsUtf8) {
+    EXPECT_EQ(AnsiToUtf8("C:\\\x95\x5C \x89\xe6\x91\x9c.bmp"), "C:\\\xe8\xa1\xa8 \xe7\x94\xbb\xe5\x83\x8f.bmp");  // 表 画像
+    EXPECT_EQ(AnsiToUtf8("plain"), "plain");
+    EXPECT_EQ(AnsiToUtf8(""), "");
+    EXPECT_EQ(AnsiToUtf8("cut \x95"), "cut \x95") << "a lone lead byte is left as it is";
 }
 }  // namespace
