@@ -8,7 +8,7 @@
 #include "start/bitmap_slots.h"
 #include "start/file_select_panel.h"
 #include "start/mask_decoder.h"
-#include "start/mask_scaler.h"
+#include "start/mask_render.h"
 #include "start/start_state.h"
 #include "start/start_texts.h"
 
@@ -21,18 +21,21 @@ constexpr int kBitmapCheck = 2;
 
 BitmapLayout HeldLayout;  // checked when the held file was loaded
 
-// Loads the slot's file; a file that cannot be read, is not a BMP or whose bytes fall short is not held.
+// Loads the slot's file; a file that cannot be read or decoded is not held, and one that exists but
+// cannot be decoded says so.
 bool HoldBitmap(const std::string& path) {
     HeldBitmap = new (std::nothrow) BitmapFile;
     if (!HeldBitmap) return false;
-    if (HeldBitmap->Load(path.c_str()) != 1 || !ReadBitmapLayout(*HeldBitmap, &HeldLayout)) {
+    const bool loaded = HeldBitmap->Load(path.c_str()) == 1;
+    if (!loaded || !ReadBitmapLayout(*HeldBitmap, &HeldLayout)) {
+        if (loaded) PlatformShowMessage(start_texts::kMessageCaption, start_texts::kBadFormatMessage);
         DropHeldBitmap();
         return false;
     }
     return true;
 }
 
-// False when mask mode has to end: no memory for the MaskBuffer or the decoded image.
+// False when mask mode has to end: no memory for the MaskBuffer or the working rows.
 bool BuildMask(const StartSettings& settings, ConvertRgbToYcFn convertRgbToYc) {
     RangeState.left = settings.x;
     RangeState.top = settings.y;
@@ -44,18 +47,13 @@ bool BuildMask(const StartSettings& settings, ConvertRgbToYcFn convertRgbToYc) {
         return false;
     }
     if (maskPixels > MaskCapacity) ReserveMaskBuffer(int32_t(maskPixels));
-    const size_t imageBytes = size_t(HeldLayout.width) * size_t(HeldLayout.rows) * sizeof(PixelYc);
-    auto* image = static_cast<PixelYc*>(PlatformAllocateTemporary(imageBytes));
-    if (!image) ReleaseMaskBuffer();
-    if (!RangeState.mask) {
-        PlatformFreeTemporary(image);
+    if (!RangeState.mask) return false;
+    if (!RenderMask(*HeldBitmap, HeldLayout, RangeState.mask, settings.width, settings.height, convertRgbToYc)) {
+        ReleaseMaskBuffer();
         return false;
     }
-    DecodeBitmap(*HeldBitmap, HeldLayout, image, convertRgbToYc);
-    ScaleNearest(image, HeldLayout.width, HeldLayout.rows, RangeState.mask, settings.width, settings.height);
     RangeState.right = settings.width;
     RangeState.bottom = settings.height;
-    PlatformFreeTemporary(image);
     return true;
 }
 }  // namespace
