@@ -13,14 +13,16 @@ constexpr size_t kMaxColours = 256;  // an index has at most 8 bits
 struct Workspace {
     int32_t* columns;      // source column of each mask column
     int32_t* sourceRows;   // picture row (top row 0) of each mask row
-    PixelRgb* colours;     // the taken pixels of one row
+    PixelRgb* colours;     // the distinct taken pixels of one row
+    PixelYc* converted;    // and their conversions, when fewer than the mask's columns
     uint8_t* indices;      // the taken pixels' colour indices
     PixelYc* palette;      // converted colour-table entries
-    uint8_t* converted;    // whether each entry has been converted
+    uint8_t* entryConverted;  // whether each colour-table entry has been converted
 };
 
 size_t WorkspaceBytes(int32_t width, int32_t height) {
-    const uint64_t bytes = uint64_t(width) * (sizeof(int32_t) + sizeof(PixelRgb) + 1) + uint64_t(height) * sizeof(int32_t) +
+    const uint64_t bytes = uint64_t(width) * (sizeof(int32_t) + sizeof(PixelYc) + sizeof(PixelRgb) + 1) +
+                           uint64_t(height) * sizeof(int32_t) +
                            kMaxColours * (sizeof(PixelYc) + 1);
     return bytes > SIZE_MAX ? 0 : size_t(bytes);
 }
@@ -35,12 +37,14 @@ Workspace Carve(void* block, int32_t width, int32_t height) {
     at += size_t(height) * sizeof(int32_t);
     space.palette = reinterpret_cast<PixelYc*>(at);
     at += kMaxColours * sizeof(PixelYc);
+    space.converted = reinterpret_cast<PixelYc*>(at);
+    at += size_t(width) * sizeof(PixelYc);
     space.colours = reinterpret_cast<PixelRgb*>(at);
     at += size_t(width) * sizeof(PixelRgb);
-    space.converted = at;
+    space.entryConverted = at;
     at += kMaxColours;
     space.indices = at;
-    std::memset(space.converted, 0, kMaxColours);
+    std::memset(space.entryConverted, 0, kMaxColours);
     return space;
 }
 
@@ -102,19 +106,33 @@ private:
         return next;
     }
 
+    // The row's distinct taken pixels converted by one call; a picture narrower than the mask has each
+    // taken column converted once and repeated.
     void ConvertColours(int32_t y, const uint8_t* row) {
+        int32_t distinct = 0;
         for (int32_t x = 0; x < width_; ++x) {
-            const size_t column = size_t(space_.columns[x]);
-            if (layout_.encoding == PixelEncoding::Rgb24) {
-                const uint8_t* pixel = row + 3 * column;
-                space_.colours[x] = PixelRgb{pixel[0], pixel[1], pixel[2]};
-                continue;
-            }
-            const uint32_t pixel = layout_.bitCount == 16 ? ReadLittle16(row + 2 * column) : ReadLittle32(row + 4 * column);
-            space_.colours[x] = PixelRgb{Channel(pixel, layout_.blue), Channel(pixel, layout_.green),
-                                         Channel(pixel, layout_.red)};
+            if (x > 0 && space_.columns[x] == space_.columns[x - 1]) continue;
+            space_.colours[distinct++] = ColourAt(row, size_t(space_.columns[x]));
         }
-        convert_(mask_ + size_t(y) * size_t(width_), space_.colours, width_);
+        PixelYc* out = mask_ + size_t(y) * size_t(width_);
+        if (distinct == width_) {
+            convert_(out, space_.colours, width_);
+            return;
+        }
+        convert_(space_.converted, space_.colours, distinct);
+        for (int32_t x = 0, d = -1; x < width_; ++x) {
+            if (x == 0 || space_.columns[x] != space_.columns[x - 1]) ++d;
+            out[x] = space_.converted[d];
+        }
+    }
+
+    PixelRgb ColourAt(const uint8_t* row, size_t column) const {
+        if (layout_.encoding == PixelEncoding::Rgb24) {
+            const uint8_t* pixel = row + 3 * column;
+            return PixelRgb{pixel[0], pixel[1], pixel[2]};
+        }
+        const uint32_t pixel = layout_.bitCount == 16 ? ReadLittle16(row + 2 * column) : ReadLittle32(row + 4 * column);
+        return PixelRgb{Channel(pixel, layout_.blue), Channel(pixel, layout_.green), Channel(pixel, layout_.red)};
     }
 
     // Colour-table entries are converted once each, at their first use: a conversion depends on the
@@ -123,11 +141,11 @@ private:
         PixelYc* out = mask_ + size_t(y) * size_t(width_);
         for (int32_t x = 0; x < width_; ++x) {
             const uint8_t k = space_.indices[x];
-            if (!space_.converted[k]) {
+            if (!space_.entryConverted[k]) {
                 const uint8_t* entry = file_.fileData + layout_.tableOffset + uint64_t(k) * layout_.tableEntrySize;
                 const PixelRgb colour{entry[0], entry[1], entry[2]};
                 convert_(&space_.palette[k], &colour, 1);
-                space_.converted[k] = 1;
+                space_.entryConverted[k] = 1;
             }
             out[x] = space_.palette[k];
         }

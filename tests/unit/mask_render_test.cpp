@@ -184,13 +184,13 @@ TEST_F(MaskRenderTest, RandomBytesThatPassTheLayoutAgreeToo) {
 
 TEST_F(MaskRenderTest, DecodesEachTakenRowOnceInOneCall) {
     // 300 x 200 at 24 and 16 bits into 40 x 30: 30 distinct rows of 40 pixels; into 600 x 400 every row
-    // is taken twice but converted once.
+    // and column is taken twice but converted once.
     struct Case {
         uint16_t bitCount;
         int32_t width, height;
         int64_t calls, pixels;
     };
-    const Case cases[] = {{24, 40, 30, 30, 30 * 40}, {16, 40, 30, 30, 30 * 40}, {24, 600, 400, 200, 200 * 600},
+    const Case cases[] = {{24, 40, 30, 30, 30 * 40}, {16, 40, 30, 30, 30 * 40}, {24, 600, 400, 200, 200 * 300},
                           {32, 1, 1, 1, 1}};
     for (const Case& c : cases) {
         BitmapFile file;
