@@ -92,8 +92,8 @@ int main() {
         }
         const std::string picture = std::to_string(c.pictureWidth) + "x" + std::to_string(c.pictureRows) + " 24-bit";
         const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
-        std::printf("%-17s %-10s %-12s %11lld %13lld %11.2f %9s\n", picture.c_str(), size.c_str(), "whole", (long long)whole.calls,
-                    (long long)whole.pixels, whole.medianMilliseconds, "1");
+        std::printf("%-17s %-10s %-12s %11lld %13lld %11.2f %9s\n", picture.c_str(), size.c_str(), "whole",
+                    (long long)whole.calls, (long long)whole.pixels, whole.medianMilliseconds, "1");
         std::printf("%-17s %-10s %-12s %11lld %13lld %11.2f %9.1f\n", "", "", "mask's size", (long long)sized.calls,
                     (long long)sized.pixels, sized.medianMilliseconds,
                     whole.medianMilliseconds / sized.medianMilliseconds);

@@ -51,7 +51,8 @@ uint32_t HighestIndexOfRows(const BitmapFile& file, const BitmapLayout& layout) 
     uint32_t highest = 0;
     for (int32_t i = 0; i < layout.rows && highest < most; ++i) {
         const uint8_t* row = file.fileData + layout.pixelOffset + uint64_t(i) * layout.rowStride;
-        for (int32_t j = 0; j < layout.width; ++j) highest = std::max(highest, ColourIndexInRow(row, layout.bitCount, j));
+        for (int32_t j = 0; j < layout.width; ++j)
+            highest = std::max(highest, ColourIndexInRow(row, layout.bitCount, j));
     }
     return highest;
 }
@@ -130,8 +131,8 @@ bool ReadBitmapLayout(const BitmapFile& file, BitmapLayout* layout) {
         read.tableOffset = kInfoStart + kCoreHeaderSize;
         read.tableEntrySize = 3;
         read.encoding = read.bitCount == 24 ? PixelEncoding::Rgb24 : PixelEncoding::Indexed;
-        if (read.width == 0 || !(read.bitCount == 1 || read.bitCount == 2 || read.bitCount == 4 ||
-                                 read.bitCount == 8 || read.bitCount == 24))
+        if (read.width == 0 || !(read.bitCount == 1 || read.bitCount == 2 || read.bitCount == 4 || read.bitCount == 8 ||
+                                 read.bitCount == 24))
             return false;
     } else if (infoSize >= kInfoHeaderSize) {
         if (!ReadInfoHeader(file, infoSize, &read, &height)) return false;

@@ -30,11 +30,11 @@ struct BitmapLayout {
     uint16_t bitCount = 0;     // biBitCount
     uint64_t rowStride = 0;    // bytes per file row, a multiple of 4; 0 for run-length coded rows
     PixelEncoding encoding = PixelEncoding::Indexed;
-    uint64_t pixelOffset = 0;     // bfOffBits: the rows, or the run-length stream up to the file's end
-    uint64_t tableOffset = 0;     // colour-table entry 0: 14 + the info header's size, masks included
-    uint32_t tableEntrySize = 4;  // 3 behind a 12-byte header
-    uint32_t tableEntries = 0;    // biClrUsed when set and at most 2^bits, else 2^bits; 0 without a table
-    uint32_t highestIndex = 0;    // the highest colour index a pixel names (entry 0 at least is read)
+    uint64_t pixelOffset = 0;      // bfOffBits: the rows, or the run-length stream up to the file's end
+    uint64_t tableOffset = 0;      // colour-table entry 0: 14 + the info header's size, masks included
+    uint32_t tableEntrySize = 4;   // 3 behind a 12-byte header
+    uint32_t tableEntries = 0;     // biClrUsed when set and at most 2^bits, else 2^bits; 0 without a table
+    uint32_t highestIndex = 0;     // the highest colour index a pixel names (entry 0 at least is read)
     ChannelMask red, green, blue;  // Masked only
 };
 

@@ -27,7 +27,8 @@ void WalkRunLengths(const uint8_t* stream, uint64_t size, bool fourBits, int32_t
     int64_t row = 0, column = 0;
     uint64_t at = 0;
     auto emit = [&](int64_t count, const RunPixels& pixels) {
-        if (column < width) run(int32_t(row), int32_t(column), int32_t(std::min<int64_t>(count, width - column)), pixels);
+        if (column < width)
+            run(int32_t(row), int32_t(column), int32_t(std::min<int64_t>(count, width - column)), pixels);
         column += count;
     };
     while (row < rows && size - at >= 2) {

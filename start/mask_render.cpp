@@ -11,19 +11,18 @@ constexpr size_t kMaxColours = 256;  // an index has at most 8 bits
 
 // The working rows of one build, in one temporary block.
 struct Workspace {
-    int32_t* columns;      // source column of each mask column
-    int32_t* sourceRows;   // picture row (top row 0) of each mask row
-    PixelRgb* colours;     // the distinct taken pixels of one row
-    PixelYc* converted;    // and their conversions, when fewer than the mask's columns
-    uint8_t* indices;      // the taken pixels' colour indices
-    PixelYc* palette;      // converted colour-table entries
+    int32_t* columns;         // source column of each mask column
+    int32_t* sourceRows;      // picture row (top row 0) of each mask row
+    PixelRgb* colours;        // the distinct taken pixels of one row
+    PixelYc* converted;       // and their conversions, when fewer than the mask's columns
+    uint8_t* indices;         // the taken pixels' colour indices
+    PixelYc* palette;         // converted colour-table entries
     uint8_t* entryConverted;  // whether each colour-table entry has been converted
 };
 
 size_t WorkspaceBytes(int32_t width, int32_t height) {
     const uint64_t bytes = uint64_t(width) * (sizeof(int32_t) + sizeof(PixelYc) + sizeof(PixelRgb) + 1) +
-                           uint64_t(height) * sizeof(int32_t) +
-                           kMaxColours * (sizeof(PixelYc) + 1);
+                           uint64_t(height) * sizeof(int32_t) + kMaxColours * (sizeof(PixelYc) + 1);
     return bytes > SIZE_MAX ? 0 : size_t(bytes);
 }
 
@@ -73,7 +72,8 @@ public:
             case PixelEncoding::Indexed:
                 ForEachTakenRow([&](int32_t y, const uint8_t* row) {
                     for (int32_t x = 0; x < width_; ++x)
-                        space_.indices[x] = uint8_t(ColourIndexInRow(row, layout_.bitCount, uint64_t(space_.columns[x])));
+                        space_.indices[x] =
+                            uint8_t(ColourIndexInRow(row, layout_.bitCount, uint64_t(space_.columns[x])));
                     PutIndices(y);
                 });
                 break;

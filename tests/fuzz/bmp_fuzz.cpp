@@ -16,9 +16,9 @@
 #include "start/bitmap_slots.h"
 #include "start/frame_snapshot.h"
 #include "start/mask_builder.h"
+#include "start/mask_decoder.h"
 #include "start/start_state.h"
 #include "start/start_texts.h"
-#include "start/mask_decoder.h"
 #include "testhost/colour_conversion.h"
 #include "tests/support/reference_decoder.h"
 

@@ -17,7 +17,8 @@ std::vector<uint8_t> PackRow(const BmpPicture& picture, const std::vector<uint32
     for (size_t j = 0; j < pixels.size() && j < size_t(picture.width); ++j) {
         const uint32_t value = pixels[j];
         if (picture.bitCount >= 16) {  // little endian; 24 bits: blue, green, red
-            for (size_t b = 0; b < size_t(picture.bitCount / 8); ++b) row[picture.bitCount / 8 * j + b] = uint8_t(value >> (8 * b));
+            for (size_t b = 0; b < size_t(picture.bitCount / 8); ++b)
+                row[picture.bitCount / 8 * j + b] = uint8_t(value >> (8 * b));
             continue;
         }
         const size_t bits = picture.bitCount;

@@ -22,8 +22,9 @@ uint32_t Channel(uint32_t pixel, uint32_t mask) {
 
 uint32_t MaskedColour(const BmpPicture& picture, uint32_t pixel) {
     std::vector<uint32_t> masks = picture.masks;
-    if (masks.size() < 3) masks = picture.bitCount == 16 ? std::vector<uint32_t>{0x7C00, 0x03E0, 0x001F}
-                                                         : std::vector<uint32_t>{0xFF0000, 0xFF00, 0xFF};
+    if (masks.size() < 3)
+        masks = picture.bitCount == 16 ? std::vector<uint32_t>{0x7C00, 0x03E0, 0x001F}
+                                       : std::vector<uint32_t>{0xFF0000, 0xFF00, 0xFF};
     return Channel(pixel, masks[0]) << 16 | Channel(pixel, masks[1]) << 8 | Channel(pixel, masks[2]);
 }
 }  // namespace

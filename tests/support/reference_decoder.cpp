@@ -65,8 +65,10 @@ std::vector<PixelYc> ReferenceDecode(const BitmapFile& file, const BitmapLayout&
                     colour = PixelRgb{row[3 * j], row[3 * j + 1], row[3 * j + 2]};
                     break;
                 case PixelEncoding::Masked: {
-                    const uint32_t pixel = layout.bitCount == 16 ? ReadLittle16(row + 2 * j) : ReadLittle32(row + 4 * j);
-                    colour = PixelRgb{Scaled(pixel, layout.blue), Scaled(pixel, layout.green), Scaled(pixel, layout.red)};
+                    const uint32_t pixel =
+                        layout.bitCount == 16 ? ReadLittle16(row + 2 * j) : ReadLittle32(row + 4 * j);
+                    colour =
+                        PixelRgb{Scaled(pixel, layout.blue), Scaled(pixel, layout.green), Scaled(pixel, layout.red)};
                     break;
                 }
                 case PixelEncoding::Indexed:

@@ -374,6 +374,7 @@ std::string DescribeSoak(const SoakFigures& figures) {
     text << figures.frames << " frames (" << figures.maskModeFrames << " with a mask, " << figures.previewFrames
          << " previews, " << figures.startOffFrames << " with the start filter off), " << figures.maskBuilds
          << " masks built and checked; largest frame " << figures.largestFramePixels << " pixels, largest mask "
-         << figures.largestMaskPixels << " pixels; " << figures.mismatches << " mismatches, " << figures.refusedLoads << " files refused with the message";
+         << figures.largestMaskPixels << " pixels; " << figures.mismatches << " mismatches, " << figures.refusedLoads
+         << " files refused with the message";
     return text.str();
 }

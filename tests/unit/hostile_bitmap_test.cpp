@@ -45,7 +45,8 @@ Edit Keep() {
 }
 
 BmpPicture RunLengths(uint16_t bitCount, int32_t width, int32_t rows, std::vector<uint8_t> stream) {
-    BmpPicture picture = Picture(bitCount, width, std::vector<std::vector<uint32_t>>(size_t(rows)), {0, 0xFFFFFF, 0x808080});
+    BmpPicture picture =
+        Picture(bitCount, width, std::vector<std::vector<uint32_t>>(size_t(rows)), {0, 0xFFFFFF, 0x808080});
     picture.compression = bitCount == 8 ? 1 : 2;
     picture.stream = std::move(stream);
     return picture;
@@ -122,7 +123,9 @@ TEST_F(HostileBitmapTest, FilesThatCannotBeUsedAreRefusedWithTheMessage) {
              PokeLittle16(b, 28, 32), PokeLittle32(b, 18, 0x10000), PokeLittle32(b, 22, 0x10000);
          }},
         {"16 bits, 20000 x 20000 announced in a tiny file", Grey24(1, 1),
-         [](std::vector<uint8_t>& b) { PokeLittle16(b, 28, 16), PokeLittle32(b, 18, 20000), PokeLittle32(b, 22, 20000); }},
+         [](std::vector<uint8_t>& b) {
+             PokeLittle16(b, 28, 16), PokeLittle32(b, 18, 20000), PokeLittle32(b, 22, 20000);
+         }},
         // Headers.
         {"info header longer than the file", Grey24(2, 2), Poke32(14, 200)},
         {"info header of the largest size", Grey24(2, 2), Poke32(14, 0xFFFFFFFFu)},
@@ -173,8 +176,10 @@ TEST_F(HostileBitmapTest, RunLengthStreamsThatOverrunAreBounded) {
     const HostileCase cases[] = {
         {"a run past the row", RunLengths(8, 3, 2, {200, 1, 0, 0, 255, 2, 0, 1}), Keep()},
         {"literal pixels past the row", RunLengths(8, 2, 2, {0, 5, 1, 2, 1, 2, 1, 0, 0, 1}), Keep()},
-        {"4-bit literal pixels past the row", RunLengths(4, 3, 1, {0, 9, 0x12, 0x12, 0x12, 0x12, 0x10, 0, 0, 1}), Keep()},
-        {"ends of line past the picture", RunLengths(8, 2, 2, {2, 1, 0, 0, 2, 2, 0, 0, 0, 0, 2, 1, 0, 0, 2, 1}), Keep()},
+        {"4-bit literal pixels past the row", RunLengths(4, 3, 1, {0, 9, 0x12, 0x12, 0x12, 0x12, 0x10, 0, 0, 1}),
+         Keep()},
+        {"ends of line past the picture", RunLengths(8, 2, 2, {2, 1, 0, 0, 2, 2, 0, 0, 0, 0, 2, 1, 0, 0, 2, 1}),
+         Keep()},
         {"a delta past the row", RunLengths(8, 4, 2, {0, 2, 250, 0, 2, 1, 0, 0, 1, 2, 0, 1}), Keep()},
         {"a delta past the picture", RunLengths(8, 4, 2, {1, 1, 0, 2, 0, 200, 4, 2, 0, 1}), Keep()},
         {"a delta cut by the end", RunLengths(8, 4, 2, {2, 1, 0, 2, 1}), Keep()},

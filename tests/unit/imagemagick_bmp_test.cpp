@@ -131,7 +131,8 @@ TEST_F(ImageMagickBmpTest, EveryFileItWritesDecodesAsItDecodesIt) {
             int expected[3];
             for (int k = 0; k < 3; ++k) expected[k] = Widened(theirs[k], written.channelBits[k]);
             // The mask is the host's conversion of that colour.
-            const PixelYc converted = RgbToYc(PixelRgb{uint8_t(expected[2]), uint8_t(expected[1]), uint8_t(expected[0])});
+            const PixelYc converted =
+                RgbToYc(PixelRgb{uint8_t(expected[2]), uint8_t(expected[1]), uint8_t(expected[0])});
             const bool same = ours[0] == expected[0] && ours[1] == expected[1] && ours[2] == expected[2] &&
                               mask[i].y == converted.y && mask[i].cb == converted.cb && mask[i].cr == converted.cr;
             if (!same) {

@@ -26,8 +26,8 @@ TEST(BitmapRowStride, FollowsTheDepthAndRoundsUpToFourBytes) {
         uint32_t bitCount, width;
         uint64_t stride;
     };
-    const Case cases[] = {{24, 5, 16}, {1, 33, 8}, {4, 9, 8},  {1, 32, 4}, {4, 8, 4}, {8, 5, 8},
-                          {8, 4, 4},   {16, 3, 8}, {32, 1, 4}, {2, 10, 4}, {2, 17, 8}, {0, 10, 0}, {7, 10, 0}};
+    const Case cases[] = {{24, 5, 16}, {1, 33, 8}, {4, 9, 8},  {1, 32, 4}, {4, 8, 4},  {8, 5, 8}, {8, 4, 4},
+                          {16, 3, 8},  {32, 1, 4}, {2, 10, 4}, {2, 17, 8}, {0, 10, 0}, {7, 10, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(BitmapRowStride(c.bitCount, c.width), c.stride) << c.bitCount << " bits, " << c.width << " wide";
 }
@@ -203,5 +203,45 @@ TEST(ScaleNearest, ScalesRowsAndColumnsTogether) {
     ScaleNearest(image, 2, 2, mask.data(), 4, 3);
     const int16_t expected[12] = {0, 0, 1, 1, 0, 0, 1, 1, 10, 10, 11, 11};
     for (int i = 0; i < 12; ++i) EXPECT_EQ(mask[size_t(i)].y, expected[i]) << "element " << i;
+}
+}  // namespace
+
+namespace {
+TEST_F(MaskDecoderTest, TheColourTableFollowsTheHeaderAndItsMasks) {
+    auto with = [](BmpPicture picture, size_t extra, uint32_t compression, std::vector<uint32_t> masks, bool core) {
+        picture.extraInfoHeader.assign(extra, 0);
+        picture.compression = compression;
+        picture.masks = std::move(masks);
+        picture.coreHeader = core;
+        return picture;
+    };
+    struct Case {
+        const char* name;
+        BmpPicture picture;
+        uint64_t tableOffset;
+        uint32_t entrySize, entries;
+    };
+    const Case cases[] = {
+        {"40 bytes, 2 entries used of 256", with(Picture(8, 2, {{0, 1}}, {0, 0xFFFFFF}), 0, 0, {}, false), 54, 4, 2},
+        {"108 bytes", with(Picture(1, 2, {{0, 1}}, {0, 0xFFFFFF}), 68, 0, {}, false), 122, 4, 2},
+        {"124 bytes, 4 bits", with(Picture(4, 2, {{0, 1}}, {0, 0xFFFFFF}), 84, 0, {}, false), 138, 4, 2},
+        {"12 bytes: no count, 3-byte entries", with(Picture(8, 2, {{0, 1}}, {0, 0xFFFFFF}), 0, 0, {}, true), 26, 3,
+         256},
+        {"40 bytes and three masks", with(Picture(16, 1, {{0}}), 0, 3, {0xF800, 0x07E0, 0x001F}, false), 66, 4, 0},
+        {"40 bytes and four masks", with(Picture(16, 1, {{0}}), 0, 6, {0xF00, 0xF0, 0xF, 0xF000}, false), 70, 4, 0},
+        {"124 bytes holding the masks", with(Picture(16, 1, {{0}}), 84, 3, {0xF800, 0x07E0, 0x001F, 0}, false), 138,
+         4, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string path = folder + "/layout.bmp";
+        ASSERT_TRUE(WriteBytes(path, MakeBmp(c.picture)));
+        BitmapFile file;
+        BitmapLayout layout;
+        ASSERT_EQ(file.Load(path.c_str()), 1) << c.name;
+        ASSERT_TRUE(ReadBitmapLayout(file, &layout)) << c.name;
+        EXPECT_EQ(layout.tableOffset, c.tableOffset) << c.name;
+        EXPECT_EQ(layout.tableEntrySize, c.entrySize) << c.name;
+        EXPECT_EQ(layout.tableEntries, c.entries) << c.name;
+    }
 }
 }  // namespace

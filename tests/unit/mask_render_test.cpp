@@ -112,7 +112,9 @@ BmpPicture RandomPicture(std::mt19937& random, const Format& format) {
             if (format.bitCount <= 8)
                 pixel = below(1u << format.bitCount);
             else
-                pixel = format.bitCount == 24 ? random() & 0xFFFFFF : format.bitCount == 16 ? random() & 0xFFFF : random();
+                pixel = format.bitCount == 24   ? random() & 0xFFFFFF
+                        : format.bitCount == 16 ? random() & 0xFFFF
+                                                : random();
         }
     if (format.compression == 1 || format.compression == 2)
         picture.stream = RandomStream(random, format.compression == 2, width, rows);
@@ -190,14 +192,15 @@ TEST_F(MaskRenderTest, DecodesEachTakenRowOnceInOneCall) {
         int32_t width, height;
         int64_t calls, pixels;
     };
-    const Case cases[] = {{24, 40, 30, 30, 30 * 40}, {16, 40, 30, 30, 30 * 40}, {24, 600, 400, 200, 200 * 300},
-                          {32, 1, 1, 1, 1}};
+    const Case cases[] = {
+        {24, 40, 30, 30, 30 * 40}, {16, 40, 30, 30, 30 * 40}, {24, 600, 400, 200, 200 * 300}, {32, 1, 1, 1, 1}};
     for (const Case& c : cases) {
         BitmapFile file;
         BitmapLayout layout;
-        ASSERT_TRUE(Load(MakeBmp(Picture(c.bitCount, 300, std::vector<std::vector<uint32_t>>(
-                                                            200, std::vector<uint32_t>(300, 0x123456)))),
-                         &file, &layout));
+        ASSERT_TRUE(
+            Load(MakeBmp(Picture(c.bitCount, 300,
+                                 std::vector<std::vector<uint32_t>>(200, std::vector<uint32_t>(300, 0x123456)))),
+                 &file, &layout));
         std::vector<PixelYc> mask(size_t(c.width) * size_t(c.height));
         gCalls = gPixels = 0;
         ASSERT_TRUE(RenderMask(file, layout, mask.data(), c.width, c.height, CountingRgbToYc));

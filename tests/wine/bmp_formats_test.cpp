@@ -15,6 +15,10 @@
 #include "tests/wine/wine_test_support.h"
 
 namespace {
+// 読み込んだファイルの形式が正しくありません。
+const char kBadFormat[] =
+    "\x93\xC7\x82\xDD\x8D\x9E\x82\xF1\x82\xBE\x83t\x83@\x83\x43\x83\x8B\x82\xCC\x8C`\x8E\xAE\x82\xAA"
+    "\x90\xB3\x82\xB5\x82\xAD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81\x42";
 const std::vector<uint32_t> kGreys = {0x000000, 0xFFFFFF, 0x808080, 0x404040};
 
 class BmpFormats : public ::testing::Test {
@@ -73,14 +77,14 @@ TEST_F(BmpFormats, FilesOfPaintProgramsGiveTheirPicture) {
         const char* name;
         BmpPicture picture;
     };
-    const Case cases[] = {{"info-124.bmp", info124}, {"core.bmp", core},  {"rgb565.bmp", rgb565},
-                          {"argb.bmp", argb},       {"rle8.bmp", rle8}};
+    const Case cases[] = {
+        {"info-124.bmp", info124}, {"core.bmp", core}, {"rgb565.bmp", rgb565}, {"argb.bmp", argb}, {"rle8.bmp", rle8}};
     for (const Case& c : cases) {
         ASSERT_EQ(Tick(c.name, MakeBmp(c.picture)), 1) << c.name;
         const PixelYc* mask = Mask();
         ASSERT_NE(mask, nullptr) << c.name;
-        const std::vector<PixelYc> expected = ModelScaledMask(
-            ModelDecodedPicture(c.picture), c.picture.width, int32_t(c.picture.rows.size()), 7, 5);
+        const std::vector<PixelYc> expected =
+            ModelScaledMask(ModelDecodedPicture(c.picture), c.picture.width, int32_t(c.picture.rows.size()), 7, 5);
         for (size_t i = 0; i < expected.size(); ++i) {
             ASSERT_EQ(mask[i].y, expected[i].y) << c.name << ", mask pixel " << i;
             ASSERT_EQ(mask[i].cb, expected[i].cb) << c.name << ", mask pixel " << i;
@@ -94,9 +98,7 @@ TEST_F(BmpFormats, AFileThatCannotBeUsedSaysSo) {
     bool shown = false;
     {
         DialogDriver driver("Velmora", [&](HWND box) {
-            shown = FirstStaticText(box) ==
-                    "\x93\xC7\x82\xDD\x8D\x9E\x82\xF1\x82\xBE\x83t\x83@\x83\x43\x83\x8B\x82\xCC\x8C`\x8E\xAE\x82\xAA"
-                    "\x90\xB3\x82\xB5\x82\xAD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81\x42";  // 読み込んだファイルの形式が正しくありません。
+            shown = FirstStaticText(box) == kBadFormat;
             PostMessageA(box, WM_COMMAND, IDOK, 0);
         });
         EXPECT_EQ(Tick("jpeg.bmp", jpeg), 0);
