@@ -1,4 +1,5 @@
-// Nearest-neighbour scaling of the decoded image into the MaskBuffer.
+// Nearest-neighbour scaling: the source index of each mask column and row, and the scale of a whole
+// decoded picture that the mask build must equal.
 #pragma once
 
 #include <cstdint>
