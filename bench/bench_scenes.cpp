@@ -11,7 +11,7 @@
 #include "start/bitmap_file.h"
 #include "start/frame_snapshot.h"
 #include "start/mask_decoder.h"
-#include "start/mask_scaler.h"
+#include "start/mask_render.h"
 #include "testhost/colour_conversion.h"
 #include "tests/support/bmp_fixture.h"
 
@@ -55,7 +55,7 @@ struct Scene {
     SceneSize size;
     PagePixels frame, snapshot, copy, smoothMask, blackWhiteMask;
     HeldPicture picture24, picture8;
-    std::vector<PixelYc> decoded, builtMask;
+    std::vector<PixelYc> builtMask;
 };
 
 constexpr int32_t kBuiltMaskWidth = 1024, kBuiltMaskHeight = 720;
@@ -119,12 +119,9 @@ EditFrame EditOf(Scene& scene) {
 constexpr ConvertRgbToYcFn ToYc = ConvertRgbArrayToYc;
 constexpr ConvertYcToRgbFn ToRgb = ConvertYcArrayToRgb;
 
-// Decode and scale, as UpdateSettings builds a 1024 x 720 mask from the held file.
+// As UpdateSettings builds a 1024 x 720 mask from the held file.
 void BuildMask(HeldPicture& held) {
-    Scene& scene = *current;
-    DecodeBitmap(held.file, held.layout, scene.decoded.data(), ToYc);
-    ScaleNearest(scene.decoded.data(), held.layout.width, held.layout.rows, scene.builtMask.data(), kBuiltMaskWidth,
-                 kBuiltMaskHeight);
+    RenderMask(held.file, held.layout, current->builtMask.data(), kBuiltMaskWidth, kBuiltMaskHeight, ToYc);
 }
 
 void Apply(bool keepInside, const PagePixels* mask, KernelLevel level) {
@@ -168,7 +165,6 @@ void UseScene(const SceneSize& size) {
             scene->smoothMask[size_t(y) * size.width + x] = SmoothWeight(x, y, size);
             scene->blackWhiteMask[size_t(y) * size.width + x] = BlackWhiteWeight(x, y, size);
         }
-    scene->decoded.resize(maskPixels);
     scene->builtMask.resize(size_t(kBuiltMaskWidth) * kBuiltMaskHeight);
     if (!HoldPicture(size, 24, &scene->picture24) || !HoldPicture(size, 8, &scene->picture8))
         std::fprintf(stderr, "could not make the benchmark's BMP files\n");

@@ -1,7 +1,8 @@
 #!/bin/bash
 # Builds the benchmarks without sanitizers at -O2 and runs them on one core:
 # Linux i386 (Google Benchmark) and the Windows build under wine. Results in
-# build/bench/bench-results-i386.csv and build/bench/bench-results-wine.csv.
+# build/bench/bench-results-i386.csv and build/bench/bench-results-wine.csv; the mask build's
+# calls, pixels and times in build/bench/mask-build-i386.txt.
 #   VELMORA_BENCH_CPU=<core> to choose the core (default 3).
 set -eo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -13,7 +14,7 @@ mkdir -p "$out"
 
 cmake -S "$here" -B "$out/linux" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/linux-i386.cmake" "${release[@]}" \
   >/dev/null
-ninja -C "$out/linux" velmora_bench >/dev/null
+ninja -C "$out/linux" velmora_bench velmora_mask_build_bench >/dev/null
 cmake -S "$here" -B "$out/windows" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-i686.cmake" "${release[@]}" >/dev/null
 ninja -C "$out/windows" velmora-bench >/dev/null
 
@@ -25,6 +26,8 @@ quiet_library() { grep -v '^\*\*\*WARNING\*\*\* Library was built as DEBUG' >&2 
 echo "== Linux i386, core $cpu"
 (cd "$out" && taskset -c "$cpu" "$out/linux/bench/velmora_bench" --csv=bench-results-i386.csv "$@") \
   2> >(quiet_library)
+echo "== Mask build, Linux i386, core $cpu"
+taskset -c "$cpu" "$out/linux/bench/velmora_mask_build_bench" | tee "$out/mask-build-i386.txt"
 echo "== Windows i686 under wine, core $cpu"
 windows_bench="$out/windows/bench/velmora-bench.exe"
 "$here/scripts/wine-run.sh" --start-session bench.sh

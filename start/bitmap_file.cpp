@@ -33,14 +33,12 @@ int32_t BitmapFile::Load(const char* filePath, WindowHandle messageOwner) {
         Release();
         return 0;
     }
-    // Shorter than the two headers, or rows said to begin past the end: nothing to view.
-    const size_t offBits = size >= kColourTableOffset ? ReadLittle32(fileData + kOffBitsPosition) : 0;
-    if (size < kColourTableOffset || offBits > size) {
-        Release();
-        return 0;
-    }
+    // Views only where the bytes are; whether the headers fit the file is the mask builder's to judge.
     fileHeader = fileData;
-    infoHeader = bitmapInfo = fileData + kBitmapFileHeaderSize;
-    pixelBits = fileData + offBits;
+    if (size >= kBitmapFileHeaderSize) {
+        infoHeader = bitmapInfo = fileData + kBitmapFileHeaderSize;
+        const size_t offBits = ReadLittle32(fileData + kOffBitsPosition);
+        if (offBits <= size) pixelBits = fileData + offBits;
+    }
     return 1;
 }

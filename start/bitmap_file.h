@@ -11,9 +11,6 @@
 #include "start/root_object.h"
 
 constexpr size_t kBitmapFileHeaderSize = 14;
-constexpr size_t kBitmapInfoHeaderSize = 40;
-// Colour-table entry i lies at file byte 54 + 4i, whatever the info header's size says.
-constexpr size_t kColourTableOffset = kBitmapFileHeaderSize + kBitmapInfoHeaderSize;
 
 class BitmapFile : public RootObject {
 public:
@@ -27,9 +24,9 @@ public:
 
     uint8_t* fileData = nullptr;          // the whole file; null while nothing is loaded
     const uint8_t* fileHeader = nullptr;  // file byte 0
-    const uint8_t* infoHeader = nullptr;  // file byte 14
+    const uint8_t* infoHeader = nullptr;  // file byte 14; null in a file shorter than that
     const uint8_t* bitmapInfo = nullptr;  // file byte 14: the info header and the colour table behind it
-    const uint8_t* pixelBits = nullptr;   // file byte bfOffBits
+    const uint8_t* pixelBits = nullptr;   // file byte bfOffBits; null when that lies past the end
     std::string path;                     // the file loaded, or last tried
     size_t fileSize = 0;                  // bytes held: nothing past them is ever read
 };

@@ -10,7 +10,7 @@
 #include "start/bitmap_slots.h"
 #include "start/file_select_panel.h"
 #include "start/mask_decoder.h"
-#include "start/mask_scaler.h"
+#include "start/mask_render.h"
 #include "start/range_words.h"
 #include "start/settings_decision.h"
 #include "start/start_library.h"
@@ -27,12 +27,16 @@ struct LoadedBitmap {
     BitmapLayout layout;
 };
 
-// May wait in the message box, whose loop can deliver any host callback.
+// May wait in the message box, whose loop can deliver any host callback. A file that
+// cannot be opened fails silently; one that exists but cannot be used says so.
 bool LoadSlotFile(const std::string& path, WindowHandle messageOwner, LoadedBitmap* loaded) {
     std::unique_ptr<BitmapFile> file(new (std::nothrow) BitmapFile);
     if (!file || file->Load(path.c_str(), messageOwner) != 1) return false;
     BitmapLayout layout;
-    if (!ReadBitmapLayout(*file, &layout)) return false;
+    if (!ReadBitmapLayout(*file, &layout)) {
+        PlatformShowMessage(messageOwner, start_texts::kMessageCaption, start_texts::kBadFormatMessage);
+        return false;
+    }
     loaded->file = std::move(file);
     loaded->layout = layout;
     return true;
@@ -45,7 +49,7 @@ void Hold(LoadedBitmap&& loaded) {
     StartLibrary.MaskBuiltFor = BuiltMaskSize{};
 }
 
-// False when mask mode has to end: no memory for the MaskBuffer or the decoded image.
+// False when mask mode has to end: no memory for the MaskBuffer or the working rows.
 bool BuildMask(const StartSettings& settings, ConvertRgbToYcFn convertRgbToYc) {
     StartLibrary.RangeState.left = settings.x;
     StartLibrary.RangeState.top = settings.y;
@@ -55,16 +59,12 @@ bool BuildMask(const StartSettings& settings, ConvertRgbToYcFn convertRgbToYc) {
         return false;
     }
     if (maskPixels > StartLibrary.MaskCapacity) ReserveMaskBuffer(int32_t(maskPixels));
-    const size_t imageBytes = size_t(StartLibrary.HeldLayout.width) * size_t(StartLibrary.HeldLayout.rows) * sizeof(PixelYc);
-    auto* image = static_cast<PixelYc*>(PlatformAllocateTemporary(imageBytes));
-    if (!image) ReleaseMaskBuffer();
-    if (!StartLibrary.RangeState.mask) {
-        PlatformFreeTemporary(image);
+    if (!StartLibrary.RangeState.mask) return false;
+    if (!RenderMask(*StartLibrary.HeldBitmap, StartLibrary.HeldLayout, StartLibrary.RangeState.mask, settings.width,
+                    settings.height, convertRgbToYc)) {
+        ReleaseMaskBuffer();
         return false;
     }
-    DecodeBitmap(*StartLibrary.HeldBitmap, StartLibrary.HeldLayout, image, convertRgbToYc);
-    ScaleNearest(image, StartLibrary.HeldLayout.width, StartLibrary.HeldLayout.rows, StartLibrary.RangeState.mask, settings.width, settings.height);
-    PlatformFreeTemporary(image);
     StartLibrary.MaskBuiltFor = BuiltMaskSize{settings.width, settings.height};
     return true;
 }

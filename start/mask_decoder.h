@@ -1,11 +1,26 @@
-// BMP header parsing and pixel decoding for the mask, apart from any host record:
-// the colour conversion comes in as the host's function.
+// BMP header parsing for the mask, apart from the pixel decode: what the held
+// file's headers announce, checked against its bytes before anything is read.
 #pragma once
 
 #include <cstdint>
 
 #include "host/host_services.h"
 #include "start/bitmap_file.h"
+#include "start/mask_decoder_rle.h"
+
+enum class PixelEncoding : uint8_t {
+    Indexed,  // 1, 2, 4 or 8 bits per pixel, each a colour-table index
+    Rle8,     // run-length coded 8-bit indices
+    Rle4,     // run-length coded 4-bit indices
+    Rgb24,    // blue, green, red
+    Masked,   // 16 or 32 bits per pixel, channels picked by bit masks
+};
+
+// One colour channel of a masked pixel: (pixel >> shift) & (2^bits - 1).
+struct ChannelMask {
+    uint32_t shift = 0;
+    uint32_t bits = 0;
+};
 
 // The picture as the held file's headers announce it, once checked against the file's bytes.
 struct BitmapLayout {
@@ -13,15 +28,27 @@ struct BitmapLayout {
     int32_t rows = 0;          // |biHeight|
     bool topRowFirst = false;  // a negative biHeight stores the top row first
     uint16_t bitCount = 0;     // biBitCount
-    uint64_t rowStride = 0;    // bytes per file row, a multiple of 4
+    uint64_t rowStride = 0;    // bytes per file row, a multiple of 4; 0 for run-length coded rows
+    PixelEncoding encoding = PixelEncoding::Indexed;
+    uint64_t pixelOffset = 0;      // bfOffBits: the rows, or the run-length stream up to the file's end
+    uint64_t tableOffset = 0;      // colour-table entry 0: 14 + the info header's size, masks included
+    uint32_t tableEntrySize = 4;   // 3 behind a 12-byte header
+    uint32_t tableEntries = 0;     // biClrUsed when set and at most 2^bits, else 2^bits; 0 without a table
+    uint32_t highestIndex = 0;     // the highest colour index a pixel names (entry 0 at least is read)
+    ChannelMask red, green, blue;  // Masked only
 };
 
-// Bytes per file row for a depth and width, rounded up to a multiple of 4; 0 for depths whose rows are not read.
+// Colour index of pixel j of an uncompressed row of 1, 2, 4 or 8 bits: the most significant bits come first.
+inline uint32_t ColourIndexInRow(const uint8_t* row, uint32_t bitCount, uint64_t j) {
+    const uint64_t bit = j * bitCount;
+    const uint32_t shift = 8 - bitCount - uint32_t(bit % 8);
+    return (row[bit / 8] >> shift) & ((1u << bitCount) - 1);
+}
+
+// Bytes per file row for a depth and width, rounded up to a multiple of 4; 0 for depths that do not exist.
 uint64_t BitmapRowStride(uint32_t bitCount, uint32_t width);
 
-// False when the picture is empty, its decoded image's size cannot be expressed, or a byte that the
-// decode would read (a pixel row, a colour-table entry a pixel names) lies past the file's end.
+// False when the file cannot be decoded: headers that do not fit it or do not exist, compressions other
+// than none, run-length and bit masks, an empty picture, or a byte that the decode would read (a pixel
+// row, a colour-table entry a pixel names) past the file's end.
 bool ReadBitmapLayout(const BitmapFile& file, BitmapLayout* layout);
-
-// image: layout.width x layout.rows PixelYc, top row first. The layout must come from ReadBitmapLayout.
-void DecodeBitmap(const BitmapFile& file, const BitmapLayout& layout, PixelYc* image, ConvertRgbToYcFn convert);

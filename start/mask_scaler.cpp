@@ -22,3 +22,13 @@ void ScaleNearest(const PixelYc* image, int32_t imageWidth, int32_t imageRows, P
         sumY += stepY;
     }
 }
+
+void NearestSourceIndices(int32_t sourceCount, int32_t targetCount, int32_t* indices) {
+    if (sourceCount <= 0 || targetCount <= 0) return;
+    const float step = float(double(sourceCount) / double(targetCount));
+    double sum = 0.0;
+    for (int32_t i = 0; i < targetCount; ++i) {
+        indices[i] = std::min(int32_t(sum), sourceCount - 1);
+        sum += step;
+    }
+}

@@ -16,14 +16,15 @@
 #include "start/bitmap_slots.h"
 #include "start/frame_snapshot.h"
 #include "start/mask_builder.h"
+#include "start/mask_decoder.h"
 #include "start/start_state.h"
 #include "start/start_texts.h"
 #include "testhost/colour_conversion.h"
+#include "tests/support/reference_decoder.h"
 
 namespace {
-// A picture announced larger than this is refused its decoded image, as a
-// machine with little memory would: the fuzzer then spends its time on the
-// bytes, not on decoding one colour a billion times.
+// Temporary blocks larger than this are refused, as a machine with little memory
+// would: the largest mask's working rows fit, a large file's bytes do not.
 constexpr long long kTemporaryMemoryLimit = 256 << 10;
 
 // The tracks' extremes and a few sizes between; 0 x 5 after a built mask keeps mask mode with an empty mask.
@@ -36,6 +37,9 @@ constexpr MaskSize kLargestMask = {1024, 720};
 // length is a multiple of this go through it, and the fuzzer varies lengths freely.
 constexpr size_t kLargestMaskLengthStep = 8;
 
+// Pictures up to this many pixels are also decoded whole, the plain way, and the mask compared.
+constexpr uint64_t kReferencePixels = 1 << 16;
+
 constexpr int32_t kFrameWidth = 40, kFrameHeight = 30, kFrameStride = 41;
 
 constexpr ConvertRgbToYcFn ToYc = ConvertRgbArrayToYc;
@@ -45,6 +49,16 @@ void Require(bool condition, const char* what) {
     if (condition) return;
     std::fprintf(stderr, "invariant broken: %s\n", what);
     __builtin_trap();
+}
+
+// The built mask is the whole picture decoded and scaled.
+void CompareWithThePlainDecode(int32_t width, int32_t height) {
+    BitmapLayout layout;
+    Require(ReadBitmapLayout(*StartLibrary.HeldBitmap, &layout), "a held file whose layout is refused");
+    if (uint64_t(layout.width) * uint64_t(layout.rows) > kReferencePixels || width * height == 0) return;
+    const std::vector<PixelYc> expected = ReferenceMask(*StartLibrary.HeldBitmap, layout, width, height, ToYc);
+    Require(std::memcmp(expected.data(), StartLibrary.RangeState.mask, expected.size() * sizeof(PixelYc)) == 0,
+            "the mask differs from the whole picture decoded and scaled");
 }
 
 std::string InputPath() {
@@ -99,6 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t length) {
             if (StartLibrary.RangeState.mask) {
                 Require(StartLibrary.RangeState.right == size.width && StartLibrary.RangeState.bottom == size.height, "mask words");
                 Require(int64_t(size.width) * size.height <= StartLibrary.MaskCapacity, "mask larger than its buffer");
+                if (!largest) CompareWithThePlainDecode(size.width, size.height);
             }
             Require(names[2] == StartLibrary.BitmapCheckLabel, "check box 2 named after the file");
         } else {

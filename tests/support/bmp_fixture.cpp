@@ -16,10 +16,9 @@ std::vector<uint8_t> PackRow(const BmpPicture& picture, const std::vector<uint32
     std::vector<uint8_t> row(BmpRowBytes(picture.bitCount, picture.width), 0);
     for (size_t j = 0; j < pixels.size() && j < size_t(picture.width); ++j) {
         const uint32_t value = pixels[j];
-        if (picture.bitCount == 24) {
-            row[3 * j] = uint8_t(value);
-            row[3 * j + 1] = uint8_t(value >> 8);
-            row[3 * j + 2] = uint8_t(value >> 16);
+        if (picture.bitCount >= 16) {  // little endian; 24 bits: blue, green, red
+            for (size_t b = 0; b < size_t(picture.bitCount / 8); ++b)
+                row[picture.bitCount / 8 * j + b] = uint8_t(value >> (8 * b));
             continue;
         }
         const size_t bits = picture.bitCount;
@@ -47,10 +46,20 @@ size_t BmpRowBytes(uint16_t bitCount, int32_t width) { return (size_t(width) * b
 
 std::vector<uint8_t> MakeBmp(const BmpPicture& picture) {
     const int32_t rowCount = int32_t(picture.rows.size());
-    const uint32_t infoSize = uint32_t(40 + picture.extraInfoHeader.size());
-    const uint32_t offBits = 14 + infoSize + uint32_t(4 * picture.palette.size());
+    std::vector<uint8_t> extra = picture.extraInfoHeader;
+    std::vector<uint8_t> behind;  // masks that do not fit the header
+    for (size_t i = 0; i < picture.masks.size(); ++i) {
+        if (extra.size() >= 4 * picture.masks.size())
+            for (size_t b = 0; b < 4; ++b) extra[4 * i + b] = uint8_t(picture.masks[i] >> (8 * b));
+        else
+            Append32(behind, picture.masks[i]);
+    }
+    const uint32_t infoSize = picture.coreHeader ? 12 : uint32_t(40 + extra.size());
+    const uint32_t entrySize = picture.coreHeader ? 3 : 4;
+    const uint32_t offBits = 14 + infoSize + uint32_t(behind.size() + entrySize * picture.palette.size());
     const size_t rowBytes = BmpRowBytes(picture.bitCount, picture.width);
-    const uint32_t fileSize = offBits + uint32_t(rowBytes * size_t(rowCount));
+    const size_t pixelBytes = picture.stream.empty() ? rowBytes * size_t(rowCount) : picture.stream.size();
+    const uint32_t fileSize = offBits + uint32_t(pixelBytes);
 
     std::vector<uint8_t> bytes;
     bytes.push_back('B');
@@ -59,18 +68,32 @@ std::vector<uint8_t> MakeBmp(const BmpPicture& picture) {
     Append32(bytes, 0);
     Append32(bytes, offBits);
     Append32(bytes, infoSize);
-    Append32(bytes, uint32_t(picture.width));
-    Append32(bytes, uint32_t(picture.storeTopRowFirst ? -rowCount : rowCount));
-    Append16(bytes, 1);  // planes
-    Append16(bytes, picture.bitCount);
-    Append32(bytes, 0);  // uncompressed
-    Append32(bytes, uint32_t(rowBytes * size_t(rowCount)));
-    Append32(bytes, 2835);
-    Append32(bytes, 2835);
-    Append32(bytes, uint32_t(picture.palette.size()));
-    Append32(bytes, 0);
-    bytes.insert(bytes.end(), picture.extraInfoHeader.begin(), picture.extraInfoHeader.end());
-    for (uint32_t colour : picture.palette) Append32(bytes, colour & 0xFFFFFF);  // blue, green, red, 0
+    if (picture.coreHeader) {
+        Append16(bytes, uint16_t(picture.width));
+        Append16(bytes, uint16_t(rowCount));
+        Append16(bytes, 1);  // planes
+        Append16(bytes, picture.bitCount);
+    } else {
+        Append32(bytes, uint32_t(picture.width));
+        Append32(bytes, uint32_t(picture.storeTopRowFirst ? -rowCount : rowCount));
+        Append16(bytes, 1);  // planes
+        Append16(bytes, picture.bitCount);
+        Append32(bytes, picture.compression);
+        Append32(bytes, uint32_t(pixelBytes));
+        Append32(bytes, 2835);
+        Append32(bytes, 2835);
+        Append32(bytes, uint32_t(picture.palette.size()));
+        Append32(bytes, 0);
+        bytes.insert(bytes.end(), extra.begin(), extra.end());
+        bytes.insert(bytes.end(), behind.begin(), behind.end());
+    }
+    for (uint32_t colour : picture.palette) {  // blue, green, red (, 0)
+        for (uint32_t b = 0; b < entrySize; ++b) bytes.push_back(uint8_t(b < 3 ? colour >> (8 * b) : 0));
+    }
+    if (!picture.stream.empty()) {
+        bytes.insert(bytes.end(), picture.stream.begin(), picture.stream.end());
+        return bytes;
+    }
     for (int32_t i = 0; i < rowCount; ++i) {
         const int32_t source = picture.storeTopRowFirst ? i : rowCount - 1 - i;
         const std::vector<uint8_t> row = PackRow(picture, picture.rows[size_t(source)]);

@@ -9,7 +9,24 @@ PixelYc FromRgbValue(uint32_t rrggbb) {
     return RgbToYc(PixelRgb{uint8_t(rrggbb), uint8_t(rrggbb >> 8), uint8_t(rrggbb >> 16)});
 }
 
-bool HasColourTable(uint16_t bitCount) { return bitCount == 1 || bitCount == 4 || bitCount == 8; }
+bool HasColourTable(uint16_t bitCount) { return bitCount <= 8; }
+
+// A channel of a 16- or 32-bit pixel, rounded to 8 bits.
+uint32_t Channel(uint32_t pixel, uint32_t mask) {
+    if (!mask) return 0;
+    uint32_t shift = 0;
+    while (!((mask >> shift) & 1)) ++shift;
+    const double most = double(uint64_t(mask) >> shift);
+    return uint32_t(double((pixel & mask) >> shift) * 255.0 / most + 0.5);
+}
+
+uint32_t MaskedColour(const BmpPicture& picture, uint32_t pixel) {
+    std::vector<uint32_t> masks = picture.masks;
+    if (masks.size() < 3)
+        masks = picture.bitCount == 16 ? std::vector<uint32_t>{0x7C00, 0x03E0, 0x001F}
+                                       : std::vector<uint32_t>{0xFF0000, 0xFF00, 0xFF};
+    return Channel(pixel, masks[0]) << 16 | Channel(pixel, masks[1]) << 8 | Channel(pixel, masks[2]);
+}
 }  // namespace
 
 std::vector<PixelYc> ModelDecodedPicture(const BmpPicture& picture) {
@@ -21,7 +38,7 @@ std::vector<PixelYc> ModelDecodedPicture(const BmpPicture& picture) {
             else if (HasColourTable(picture.bitCount))
                 decoded.push_back(FromRgbValue(picture.palette.at(row[size_t(c)])));
             else
-                decoded.push_back(FromRgbValue(picture.palette.at(0)));
+                decoded.push_back(FromRgbValue(MaskedColour(picture, row[size_t(c)])));
         }
     }
     return decoded;

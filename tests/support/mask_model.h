@@ -9,7 +9,7 @@
 #include "host/filter_table.h"
 #include "tests/support/bmp_fixture.h"
 
-// The picture's colours in the host's YC, top row first; depths without pixel rows take entry 0.
+// The picture's colours in the host's YC, top row first; 16 and 32 bits through their bit masks.
 std::vector<PixelYc> ModelDecodedPicture(const BmpPicture& picture);
 
 // width x height pixels of the decoded picture (pictureWidth x pictureRows) scaled to the region.

@@ -96,6 +96,7 @@ struct StartModel {
     int32_t maskWidthWord = 0, maskHeightWord = 0;  // RangeState words 7 and 8 in mask mode
     int64_t maskCapacity = -1;
     bool maskPresent = false;
+    int refusedLoads = 0;
     std::vector<PixelYc> mask;
 
     Slot SlotAt(int32_t number) const { return number < int32_t(slots.size()) ? slots[size_t(number)] : Slot{}; }
@@ -118,6 +119,7 @@ struct StartModel {
                     heldRows = int32_t(current.picture->rows.size());
                 } else {
                     bitmapCheck = 0;
+                    ++refusedLoads;  // the file is there but cannot be used: the message box
                 }
             }
             if (held && (maskWidthWord != width || maskHeightWord != height)) {
@@ -235,7 +237,11 @@ public:
         if (chain_.afterFrame) chain_.afterFrame();
     }
 
-    SoakFigures Figures() const { return figures_; }
+    SoakFigures Figures() const {
+        SoakFigures figures = figures_;
+        figures.refusedLoads = model_.refusedLoads;
+        return figures;
+    }
 
 private:
     int32_t Track(int index) const { return chain_.start->trackValues[size_t(index)]; }
@@ -368,6 +374,7 @@ std::string DescribeSoak(const SoakFigures& figures) {
     text << figures.frames << " frames (" << figures.maskModeFrames << " with a mask, " << figures.previewFrames
          << " previews, " << figures.startOffFrames << " with the start filter off), " << figures.maskBuilds
          << " masks built and checked; largest frame " << figures.largestFramePixels << " pixels, largest mask "
-         << figures.largestMaskPixels << " pixels; " << figures.mismatches << " mismatches";
+         << figures.largestMaskPixels << " pixels; " << figures.mismatches << " mismatches, " << figures.refusedLoads
+         << " files refused with the message";
     return text.str();
 }

@@ -30,6 +30,7 @@ struct SoakFigures {
     int maskBuilds = 0;       // masks checked against the model after a settings change
     int64_t largestFramePixels = 0;  // maximum width x maximum height of a saved frame
     int64_t largestMaskPixels = 0;   // W x H of a built mask
+    int refusedLoads = 0;  // loads of a file that exists but cannot be used, each with the message box
     int mismatches = 0;
     std::string firstMismatch;
 };

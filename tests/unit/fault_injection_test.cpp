@@ -18,7 +18,7 @@ namespace {
 constexpr int kTrackX = 0, kTrackY = 1, kTrackWidth = 2, kTrackHeight = 3, kTrackSlot = 4;
 constexpr int kCheckInside = 0, kCheckBitmap = 2;
 
-// 24 bits, 8 x 8: its decoded image (384 bytes) is larger than the file (246 bytes).
+// 24 bits, 8 x 8: a mask build's working rows (over 1 KiB) are larger than the file (246 bytes).
 BmpPicture Gradient8x8() {
     std::vector<std::vector<uint32_t>> rows(8, std::vector<uint32_t>(8, 0));
     for (uint32_t r = 0; r < 8; ++r)
@@ -110,7 +110,7 @@ TEST_F(PairFaultTest, RefusedSnapshotLeavesFramesAloneUntilALargerFrame) {
     ExpectSlotsSavedAtExit();
 }
 
-// No MaskBuffer or no decoded image: mask mode ends, the slots stay, and the next need reserves.
+// No MaskBuffer or no working rows: mask mode ends, the slots stay, and the next need reserves.
 TEST_F(PairFaultTest, RefusedMaskMemoryEndsMaskModeLosesNothingAndReservesNextTime) {
     const struct {
         const char* name;
@@ -118,7 +118,7 @@ TEST_F(PairFaultTest, RefusedMaskMemoryEndsMaskModeLosesNothingAndReservesNextTi
         long long refusedFrom;
     } cases[] = {
         {"MaskBuffer", kNativeSharedMemory, 4 * 2 * 6},
-        {"decoded image", kNativeTemporaryMemory, 8 * 8 * 6},
+        {"working rows", kNativeTemporaryMemory, 384},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(RectangleTakesEffect(8, 5, 1)) << c.name;  // a snapshot exists before the refusal

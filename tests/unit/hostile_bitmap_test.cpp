@@ -1,11 +1,15 @@
-// Files that are short of what their headers announce, or announce nothing to
-// decode: refused like a failed load, without reading past their bytes.
+// Files that are short of what their headers announce, announce what cannot be
+// decoded, or run-length streams that overrun: refused like a failed load, with the
+// message, or bounded, without reading past their bytes.
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "start/mask_builder.h"
+#include "start/mask_decoder.h"
 #include "start/start_texts.h"
+#include "testhost/colour_conversion.h"
+#include "tests/support/reference_decoder.h"
 #include "tests/support/start_filter_fixture.h"
 
 namespace {
@@ -33,8 +37,30 @@ Edit DropLast(size_t count) {
 Edit Poke32(size_t offset, uint32_t value) {
     return [offset, value](std::vector<uint8_t>& bytes) { PokeLittle32(bytes, offset, value); };
 }
+Edit Poke16(size_t offset, uint16_t value) {
+    return [offset, value](std::vector<uint8_t>& bytes) { PokeLittle16(bytes, offset, value); };
+}
 Edit Keep() {
     return [](std::vector<uint8_t>&) {};
+}
+
+BmpPicture RunLengths(uint16_t bitCount, int32_t width, int32_t rows, std::vector<uint8_t> stream) {
+    BmpPicture picture =
+        Picture(bitCount, width, std::vector<std::vector<uint32_t>>(size_t(rows)), {0, 0xFFFFFF, 0x808080});
+    picture.compression = bitCount == 8 ? 1 : 2;
+    picture.stream = std::move(stream);
+    return picture;
+}
+BmpPicture Masked(uint16_t bitCount, std::vector<uint32_t> masks) {
+    BmpPicture picture = Picture(bitCount, 2, {{1, 2}, {3, 4}});
+    picture.compression = 3;
+    picture.masks = std::move(masks);
+    return picture;
+}
+BmpPicture Core(uint16_t bitCount, int32_t width, std::vector<uint32_t> palette) {
+    BmpPicture picture = Picture(bitCount, width, {std::vector<uint32_t>(size_t(width), 1)}, std::move(palette));
+    picture.coreHeader = true;
+    return picture;
 }
 
 class HostileBitmapTest : public StartFilterFixture {
@@ -62,14 +88,21 @@ TEST_F(HostileBitmapTest, ValidFilesAtTheirLimitsBuild) {
     const HostileCase cases[] = {
         {"24 bits, the last row without its padding", Grey24(5, 2), DropLast(1)},
         {"8 bits, a short colour table", Indexed(8, 4, 1, {0, 0xFFFFFF}), Keep()},
-        {"16 bits, rows not read", Grey24(1, 1), [](std::vector<uint8_t>& b) { PokeLittle16(b, 28, 16); }},
+        {"16 bits, one pixel in a row of 4 bytes", Grey24(1, 1), Poke16(28, 16)},
+        // 16 and 32 bits read no colour table.
+        {"16 bits, the rows right behind the header", Grey24(1, 1),
+         [](std::vector<uint8_t>& b) { PokeLittle16(b, 28, 16), PokeLittle32(b, 10, 54), b.resize(56); }},
+        {"12-byte header, 26 bytes of headers and 3-byte entries", Core(1, 8, {0, 0xFFFFFF}), Keep()},
+        {"12-byte header, 8 bits", Core(8, 4, {0, 0xFFFFFF}), Keep()},
+        {"masks of 1 bit", Masked(16, {0x8000, 0x4000, 0x0001}), Keep()},
+        {"masks of 32 bits between them", Masked(32, {0xFFE00000, 0x001FFC00, 0x000003FF}), Keep()},
         {"stored top row first", Grey24(2, 2), Poke32(22, uint32_t(-2))},
     };
     for (const HostileCase& c : cases) EXPECT_TRUE(MaskModeHolds(c)) << c.name;
     EXPECT_TRUE(native_system::MessagesShown().empty());
 }
 
-TEST_F(HostileBitmapTest, ShortOrEmptyFilesAreRefusedQuietly) {
+TEST_F(HostileBitmapTest, FilesThatCannotBeUsedAreRefusedWithTheMessage) {
     const HostileCase cases[] = {
         {"only the magic", Grey24(2, 2), CutTo(2)},
         {"file header only", Grey24(2, 2), CutTo(14)},
@@ -81,25 +114,106 @@ TEST_F(HostileBitmapTest, ShortOrEmptyFilesAreRefusedQuietly) {
         {"1 bit, the rows cut", Indexed(1, 33, 1, {0, 0xFFFFFF}), DropLast(4)},
         {"4 bits, more rows announced", Indexed(4, 9, 1, {0, 0xFFFFFF}), Poke32(22, 3)},
         {"8 bits, an index past the colour table and the file", Indexed(8, 4, 200, {0, 0xFFFFFF}), Keep()},
-        {"16 bits, colour entry 0 cut", Grey24(1, 1),
-         [](std::vector<uint8_t>& b) { PokeLittle16(b, 28, 16), PokeLittle32(b, 10, 54), b.resize(56); }},
         {"width 0", Grey24(2, 2), Poke32(18, 0)},
         {"height 0", Grey24(2, 2), Poke32(22, 0)},
         {"negative width", Grey24(2, 2), Poke32(18, uint32_t(-2))},
         {"lowest height", Grey24(2, 2), Poke32(22, 0x80000000u)},
-        {"decoded size past the address space", Grey24(1, 1),
+        {"32 bits, 65536 x 65536 announced in a tiny file", Grey24(1, 1),
          [](std::vector<uint8_t>& b) {
              PokeLittle16(b, 28, 32), PokeLittle32(b, 18, 0x10000), PokeLittle32(b, 22, 0x10000);
          }},
+        {"16 bits, 20000 x 20000 announced in a tiny file", Grey24(1, 1),
+         [](std::vector<uint8_t>& b) {
+             PokeLittle16(b, 28, 16), PokeLittle32(b, 18, 20000), PokeLittle32(b, 22, 20000);
+         }},
+        // Headers.
+        {"info header longer than the file", Grey24(2, 2), Poke32(14, 200)},
+        {"info header of the largest size", Grey24(2, 2), Poke32(14, 0xFFFFFFFFu)},
+        {"info header of 20 bytes", Grey24(2, 2), Poke32(14, 20)},
+        {"info header of 0 bytes", Grey24(2, 2), Poke32(14, 0)},
+        {"12-byte header, width 0", Core(8, 4, {0, 0xFFFFFF}), Poke16(18, 0)},
+        {"12-byte header, 65535 x 65535 of 24 bits", Core(24, 1, {}),
+         [](std::vector<uint8_t>& b) { PokeLittle16(b, 18, 0xFFFF), PokeLittle16(b, 20, 0xFFFF); }},
+        {"12-byte header, 16 bits", Core(8, 4, {0, 0xFFFFFF}), Poke16(24, 16)},
+        {"12-byte header, an entry past the file", Core(8, 2, {0, 0xFFFFFF}),
+         [](std::vector<uint8_t>& b) { b[26 + 6 + 0] = 200; }},
+        // Depths and compressions.
+        {"JPEG", Grey24(2, 2), Poke32(30, 4)},
+        {"PNG", Grey24(2, 2), Poke32(30, 5)},
+        {"an unknown compression", Grey24(2, 2), Poke32(30, 7)},
+        {"bit count 0", Grey24(2, 2), Poke16(28, 0)},
+        {"bit count 7", Grey24(2, 2), Poke16(28, 7)},
+        {"bit count 64", Grey24(2, 2), Poke16(28, 64)},
+        {"8-bit run lengths at 4 bits", RunLengths(8, 4, 1, {4, 1, 0, 1}), Poke16(28, 4)},
+        {"4-bit run lengths at 8 bits", RunLengths(4, 4, 1, {4, 0x11, 0, 1}), Poke16(28, 8)},
+        {"run lengths stored top row first", RunLengths(8, 4, 2, {4, 1, 0, 1}), Poke32(22, uint32_t(-2))},
+        {"run lengths naming an entry past the file", RunLengths(8, 4, 1, {4, 250, 0, 1}), Keep()},
+        {"bit masks at 24 bits", Masked(32, {0xFF0000, 0xFF00, 0xFF}), Poke16(28, 24)},
+        {"bit masks at 8 bits", Masked(32, {0xFF0000, 0xFF00, 0xFF}), Poke16(28, 8)},
+        // Masks.
+        {"a mask of 0 bits", Masked(16, {0xF800, 0, 0x001F}), Keep()},
+        {"overlapping masks", Masked(16, {0xF800, 0x0FE0, 0x001F}), Keep()},
+        {"a mask with a gap", Masked(16, {0xF000, 0x05E0, 0x001F}), Keep()},
+        {"a mask past 16 bits", Masked(16, {0x1F0000, 0x07E0, 0x001F}), Keep()},
+        {"masks cut by the end of the file", Masked(16, {0xF800, 0x07E0, 0x001F}), CutTo(60)},
+        {"masks inside a header of 44 bytes", Masked(16, {0xF800, 0x07E0, 0x001F}), Poke32(14, 44)},
     };
     for (const HostileCase& c : cases) {
+        native_system::ResetRecords();
         EXPECT_FALSE(MaskModeHolds(c)) << c.name;
         EXPECT_EQ(Check(2), 0) << c.name;
         EXPECT_EQ(CheckName(2), start_texts::kCheckBitmap) << c.name;
         EXPECT_EQ(StartLibrary.HeldBitmap, nullptr) << c.name;
+        ASSERT_EQ(native_system::MessagesShown().size(), 1u) << c.name;
+        EXPECT_EQ(native_system::MessagesShown()[0].text, start_texts::kBadFormatMessage) << c.name;
+    }
+    EXPECT_EQ(native_system::LiveBlocks(kNativeTemporaryMemory), 0u);
+}
+
+// Streams that run past the row, the picture or their own end, and pictures far larger than their
+// stream: every pixel stays inside the picture, and the mask is what the plain decode gives.
+TEST_F(HostileBitmapTest, RunLengthStreamsThatOverrunAreBounded) {
+    const HostileCase cases[] = {
+        {"a run past the row", RunLengths(8, 3, 2, {200, 1, 0, 0, 255, 2, 0, 1}), Keep()},
+        {"literal pixels past the row", RunLengths(8, 2, 2, {0, 5, 1, 2, 1, 2, 1, 0, 0, 1}), Keep()},
+        {"4-bit literal pixels past the row", RunLengths(4, 3, 1, {0, 9, 0x12, 0x12, 0x12, 0x12, 0x10, 0, 0, 1}),
+         Keep()},
+        {"ends of line past the picture", RunLengths(8, 2, 2, {2, 1, 0, 0, 2, 2, 0, 0, 0, 0, 2, 1, 0, 0, 2, 1}),
+         Keep()},
+        {"a delta past the row", RunLengths(8, 4, 2, {0, 2, 250, 0, 2, 1, 0, 0, 1, 2, 0, 1}), Keep()},
+        {"a delta past the picture", RunLengths(8, 4, 2, {1, 1, 0, 2, 0, 200, 4, 2, 0, 1}), Keep()},
+        {"a delta cut by the end", RunLengths(8, 4, 2, {2, 1, 0, 2, 1}), Keep()},
+        {"literal pixels cut by the end", RunLengths(8, 8, 1, {1, 2, 0, 6, 1, 2}), Keep()},
+        {"4-bit literal pixels cut by the end", RunLengths(4, 8, 1, {0, 7, 0x12}), Keep()},
+        {"no end of bitmap, an odd last byte", RunLengths(8, 4, 3, {4, 1, 0, 0, 4, 2, 7}), Keep()},
+        {"an empty stream", RunLengths(8, 4, 3, {0, 1}), DropLast(2)},
+        {"20000 x 20000 from a few bytes", RunLengths(8, 4, 1, {255, 1, 0, 2, 9, 200, 255, 1, 0, 1}),
+         [](std::vector<uint8_t>& b) { PokeLittle32(b, 18, 20000), PokeLittle32(b, 22, 20000); }},
+    };
+    host->SetTrack(start, 2, 7, false);
+    host->SetTrack(start, 3, 5, false);
+    for (const HostileCase& c : cases) {
+        std::vector<uint8_t> bytes = MakeBmp(c.picture);
+        c.edit(bytes);
+        StartLibrary.BitmapSlots.fileNames[0] = "overrun.bmp";
+        StartLibrary.BitmapSlots.filePaths[0] = WriteFile("overrun.bmp", bytes);
+        host->SetCheck(start, 2, 1);
+        ASSERT_EQ(Check(2), 1) << c.name;
+        ASSERT_NE(StartLibrary.RangeState.mask, nullptr) << c.name;
+        BitmapLayout layout;
+        ASSERT_TRUE(ReadBitmapLayout(*StartLibrary.HeldBitmap, &layout)) << c.name;
+        if (uint64_t(layout.width) * uint64_t(layout.rows) > 1u << 20) {
+            // Too large for the plain decode: the taken rows (0, 4000, ... 16000 from the top) are never
+            // written, so the mask is colour entry 0 throughout.
+            for (size_t i = 0; i < 7 * 5; ++i) ASSERT_EQ(StartLibrary.RangeState.mask[i].y, 0) << c.name << ", mask pixel " << i;
+        } else {
+            const std::vector<PixelYc> expected = ReferenceMask(*StartLibrary.HeldBitmap, layout, 7, 5, ConvertRgbArrayToYc);
+            for (size_t i = 0; i < expected.size(); ++i)
+                ASSERT_EQ(StartLibrary.RangeState.mask[i].y, expected[i].y) << c.name << ", mask pixel " << i;
+        }
+        host->SetCheck(start, 2, 0);
     }
     EXPECT_TRUE(native_system::MessagesShown().empty());
-    EXPECT_EQ(native_system::LiveBlocks(kNativeTemporaryMemory), 0u);
 }
 
 TEST_F(HostileBitmapTest, RefusedAtOnceEvenWhenNoMaskIsDue) {

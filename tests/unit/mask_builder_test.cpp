@@ -214,7 +214,7 @@ TEST_F(MaskBuilderTest, TheCheckBoxLabelIsACopyOfTheName) {
 
 TEST_F(MaskBuilderTest, FailuresEndMaskMode) {
     const std::string notBitmap = WriteFile("text.bmp", std::vector<uint8_t>(60, 'x'));
-    // 1 bit, 16 x 16: its decoded image (1536 bytes) is larger than the file (126 bytes).
+    // 1 bit, 16 x 16 into 8 x 8: the build's working rows (over 2 KiB) are larger than the file (126 bytes).
     const std::string sixteen = WriteBmp(
         "sixteen.bmp",
         Picture(1, 16, std::vector<std::vector<uint32_t>>(16, std::vector<uint32_t>(16, 0)), {kBlack, kWhite}));
@@ -230,7 +230,7 @@ TEST_F(MaskBuilderTest, FailuresEndMaskMode) {
         {"missing file", folder + "/missing.bmp", kNativeSharedMemory, -1, 0},
         {"not a bitmap", notBitmap, kNativeSharedMemory, -1, 1},
         {"no MaskBuffer", checker, kNativeSharedMemory, 0, 0},
-        {"no decoded image", sixteen, kNativeTemporaryMemory, 16 * 16 * 6, 0},
+        {"no working rows", sixteen, kNativeTemporaryMemory, 1024, 0},
     };
     for (const Case& c : cases) {
         native_system::ResetRecords();

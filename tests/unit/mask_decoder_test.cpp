@@ -1,10 +1,11 @@
-// Decoding a held BMP file into PixelYc at every depth, and scaling it to the region.
+// Decoding a held BMP file into PixelYc at every depth and encoding, and scaling it to the region.
 #include "start/mask_decoder.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/native/native_system_control.h"
 #include "start/bitmap_file.h"
+#include "start/mask_render.h"
 #include "start/mask_scaler.h"
 #include "tests/support/bmp_fixture.h"
 #include "tests/support/test_host.h"
@@ -25,8 +26,8 @@ TEST(BitmapRowStride, FollowsTheDepthAndRoundsUpToFourBytes) {
         uint32_t bitCount, width;
         uint64_t stride;
     };
-    const Case cases[] = {{24, 5, 16}, {1, 33, 8}, {4, 9, 8},  {1, 32, 4}, {4, 8, 4}, {8, 5, 8},
-                          {8, 4, 4},   {16, 3, 8}, {32, 1, 4}, {2, 10, 0}, {0, 10, 0}};
+    const Case cases[] = {{24, 5, 16}, {1, 33, 8}, {4, 9, 8},  {1, 32, 4}, {4, 8, 4},  {8, 5, 8}, {8, 4, 4},
+                          {16, 3, 8},  {32, 1, 4}, {2, 10, 4}, {2, 17, 8}, {0, 10, 0}, {7, 10, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(BitmapRowStride(c.bitCount, c.width), c.stride) << c.bitCount << " bits, " << c.width << " wide";
 }
@@ -45,8 +46,9 @@ protected:
         BitmapFile file;
         BitmapLayout layout;
         if (file.Load(path.c_str()) != 1 || !ReadBitmapLayout(file, &layout)) return {};
+        // At the picture's own size the scale takes every pixel once.
         std::vector<PixelYc> image(size_t(layout.width) * layout.rows);
-        DecodeBitmap(file, layout, image.data(), KeepRgb);
+        EXPECT_TRUE(RenderMask(file, layout, image.data(), layout.width, layout.rows, KeepRgb));
         std::vector<std::vector<uint32_t>> rows(size_t(layout.rows));
         for (int32_t r = 0; r < layout.rows; ++r)
             for (int32_t c = 0; c < layout.width; ++c) rows[r].push_back(ColourOf(image[size_t(r) * layout.width + c]));
@@ -70,12 +72,39 @@ TEST_F(MaskDecoderTest, EveryDepthGivesTheColoursOfItsRowsTopRowFirst) {
     topDown.storeTopRowFirst = true;
     BmpPicture sixteen = Picture(16, 3, {{0x1234, 0xFFFF, 0}, {7, 7, 7}}, {0x0A0B0C});
     BmpPicture thirtyTwo = Picture(32, 2, {{0xFFFFFFFF, 1}}, {0x445566});
-    BmpPicture twoBits = Picture(2, 4, {{1, 2, 3, 1}}, {0x010203, 0xFFFFFF});
-    // A longer info header: the colours still come from file byte 54, inside that header.
+    BmpPicture twoBits = Picture(2, 4, {{1, 2, 3, 1}}, kGreys);
+    // A longer info header: the colour table follows it, whatever lies at file byte 54.
     BmpPicture longHeader = Picture(8, 2, {{0, 1}}, kGreys);
     longHeader.extraInfoHeader.assign(68, 0);
     longHeader.extraInfoHeader[0] = 0x33, longHeader.extraInfoHeader[1] = 0x22, longHeader.extraInfoHeader[2] = 0x11;
-    longHeader.extraInfoHeader[4] = 0x66, longHeader.extraInfoHeader[5] = 0x55, longHeader.extraInfoHeader[6] = 0x44;
+    BmpPicture longestHeader = Picture(4, 3, {{3, 2, 1}}, kGreys);
+    longestHeader.extraInfoHeader.assign(84, 0x77);
+    BmpPicture core8 = Picture(8, 3, {{2, 0, 1}, {1, 1, 3}}, kGreys);
+    core8.coreHeader = true;
+    BmpPicture core24 = Picture(24, 2, {{0x010203, 0xA0B0C0}});
+    core24.coreHeader = true;
+    // 5-6-5 masks behind a 40-byte header; 6-bit green 1 is 255 / 63 rounded.
+    BmpPicture rgb565 = Picture(16, 4, {{0xF800, 0x07E0, 0x0020, 0x001F}});
+    rgb565.compression = 3, rgb565.masks = {0xF800, 0x07E0, 0x001F};
+    // The masks inside a 108-byte header; the alpha byte is not looked at.
+    BmpPicture argb = Picture(32, 2, {{0x80123456, 0x00FEDCBA}});
+    argb.compression = 3, argb.masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+    argb.extraInfoHeader.assign(68, 0);
+    // 10 bits a channel: 512 of 1023 is 127.6.
+    BmpPicture tenBits = Picture(32, 2, {{0x3FF00000, 512u << 10 | 1}});
+    tenBits.compression = 3, tenBits.masks = {0x3FF00000, 0x000FFC00, 0x000003FF};
+    // Four masks behind a 40-byte header, alpha first in the pixel.
+    BmpPicture alphaFields = Picture(16, 2, {{0xF0F0, 0x0A05}});
+    alphaFields.compression = 6, alphaFields.masks = {0x0F00, 0x00F0, 0x000F, 0xF000};
+    // Run lengths, bottom row first: a run and a repeat, an end of line, a delta of one right and one down,
+    // three literal pixels padded to a 16-bit boundary, the end. The row the delta skips stays entry 0.
+    BmpPicture rle8 = Picture(8, 4, {{0, 3, 2, 1}, {0, 0, 0, 0}, {1, 1, 1, 2}}, kGreys);
+    rle8.compression = 1;
+    rle8.stream = {3, 1, 1, 2, 0, 0, 0, 2, 1, 1, 0, 3, 3, 2, 1, 0, 0, 1};
+    // Nibbles alternate in a repeat; three literal nibbles take two bytes.
+    BmpPicture rle4 = Picture(4, 5, {{3, 0, 1, 2, 2}, {1, 2, 1, 2, 1}}, kGreys);
+    rle4.compression = 2;
+    rle4.stream = {5, 0x12, 0, 0, 0, 3, 0x30, 0x10, 2, 0x22, 0, 1};
 
     // Pixel 0 is bit 7 of byte 0, pixel 8 bit 7 of byte 1; 33 pixels make rows of 8 bytes.
     std::vector<std::vector<uint32_t>> oneBit(2, std::vector<uint32_t>(33, 0));
@@ -111,10 +140,19 @@ TEST_F(MaskDecoderTest, EveryDepthGivesTheColoursOfItsRowsTopRowFirst) {
              24, 5,
              {{0x010203, 0x040506, 0x070809, 0x0A0B0C, 0x0D0E0F}, {0x111111, 0x222222, 0x333333, 0x444444, 0x555555}}),
          {{0x010203, 0x040506, 0x070809, 0x0A0B0C, 0x0D0E0F}, {0x111111, 0x222222, 0x333333, 0x444444, 0x555555}}},
-        {"16 bits: entry 0 everywhere", sixteen, {{0x0A0B0C, 0x0A0B0C, 0x0A0B0C}, {0x0A0B0C, 0x0A0B0C, 0x0A0B0C}}},
-        {"32 bits: entry 0 everywhere", thirtyTwo, {{0x445566, 0x445566}}},
-        {"2 bits: entry 0 everywhere", twoBits, {{0x010203, 0x010203, 0x010203, 0x010203}}},
-        {"info header of 108 bytes", longHeader, {{0x112233, 0x445566}}},
+        {"16 bits, 5-5-5", sixteen, {{0x218CA5, 0xFFFFFF, 0}, {0x3A, 0x3A, 0x3A}}},
+        {"32 bits, the fourth byte not read", thirtyTwo, {{0xFFFFFF, 0x000001}}},
+        {"2 bits", twoBits, {{0xFFFFFF, 0x808080, 0x102030, 0xFFFFFF}}},
+        {"info header of 108 bytes", longHeader, {{0, 0xFFFFFF}}},
+        {"info header of 124 bytes, 4 bits", longestHeader, {{0x102030, 0x808080, 0xFFFFFF}}},
+        {"12-byte header, 8 bits", core8, ColoursOf(core8.rows, kGreys)},
+        {"12-byte header, 24 bits", core24, {{0x010203, 0xA0B0C0}}},
+        {"16 bits, 5-6-5 masks", rgb565, {{0xFF0000, 0x00FF00, 0x000400, 0x0000FF}}},
+        {"32 bits, masks in the header", argb, {{0x123456, 0xFEDCBA}}},
+        {"32 bits, 10-bit masks", tenBits, {{0xFF0000, 0x008000}}},
+        {"16 bits, four masks", alphaFields, {{0x00FF00, 0xAA0055}}},
+        {"8-bit run lengths", rle8, ColoursOf(rle8.rows, kGreys)},
+        {"4-bit run lengths", rle4, ColoursOf(rle4.rows, kGreys)},
         {"stored top row first", topDown, {{0xFFFFFF, 0x808080}, {0x102030, 0}}},
     };
     for (const Case& c : cases) EXPECT_EQ(Decode(MakeBmp(c.picture)), c.expected) << c.name;
@@ -165,5 +203,45 @@ TEST(ScaleNearest, ScalesRowsAndColumnsTogether) {
     ScaleNearest(image, 2, 2, mask.data(), 4, 3);
     const int16_t expected[12] = {0, 0, 1, 1, 0, 0, 1, 1, 10, 10, 11, 11};
     for (int i = 0; i < 12; ++i) EXPECT_EQ(mask[size_t(i)].y, expected[i]) << "element " << i;
+}
+}  // namespace
+
+namespace {
+TEST_F(MaskDecoderTest, TheColourTableFollowsTheHeaderAndItsMasks) {
+    auto with = [](BmpPicture picture, size_t extra, uint32_t compression, std::vector<uint32_t> masks, bool core) {
+        picture.extraInfoHeader.assign(extra, 0);
+        picture.compression = compression;
+        picture.masks = std::move(masks);
+        picture.coreHeader = core;
+        return picture;
+    };
+    struct Case {
+        const char* name;
+        BmpPicture picture;
+        uint64_t tableOffset;
+        uint32_t entrySize, entries;
+    };
+    const Case cases[] = {
+        {"40 bytes, 2 entries used of 256", with(Picture(8, 2, {{0, 1}}, {0, 0xFFFFFF}), 0, 0, {}, false), 54, 4, 2},
+        {"108 bytes", with(Picture(1, 2, {{0, 1}}, {0, 0xFFFFFF}), 68, 0, {}, false), 122, 4, 2},
+        {"124 bytes, 4 bits", with(Picture(4, 2, {{0, 1}}, {0, 0xFFFFFF}), 84, 0, {}, false), 138, 4, 2},
+        {"12 bytes: no count, 3-byte entries", with(Picture(8, 2, {{0, 1}}, {0, 0xFFFFFF}), 0, 0, {}, true), 26, 3,
+         256},
+        {"40 bytes and three masks", with(Picture(16, 1, {{0}}), 0, 3, {0xF800, 0x07E0, 0x001F}, false), 66, 4, 0},
+        {"40 bytes and four masks", with(Picture(16, 1, {{0}}), 0, 6, {0xF00, 0xF0, 0xF, 0xF000}, false), 70, 4, 0},
+        {"124 bytes holding the masks", with(Picture(16, 1, {{0}}), 84, 3, {0xF800, 0x07E0, 0x001F, 0}, false), 138,
+         4, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string path = folder + "/layout.bmp";
+        ASSERT_TRUE(WriteBytes(path, MakeBmp(c.picture)));
+        BitmapFile file;
+        BitmapLayout layout;
+        ASSERT_EQ(file.Load(path.c_str()), 1) << c.name;
+        ASSERT_TRUE(ReadBitmapLayout(file, &layout)) << c.name;
+        EXPECT_EQ(layout.tableOffset, c.tableOffset) << c.name;
+        EXPECT_EQ(layout.tableEntrySize, c.entrySize) << c.name;
+        EXPECT_EQ(layout.tableEntries, c.entries) << c.name;
+    }
 }
 }  // namespace

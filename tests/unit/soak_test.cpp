@@ -48,7 +48,9 @@ TEST(Soak, TenThousandFramesMatchTheModelInBoundedMemoryAndLeaveNothing) {
     EXPECT_LE(int64_t(peak), bound);
     EXPECT_EQ(native_system::LiveBlocks(kNativeSharedMemory), 0u);
     EXPECT_EQ(native_system::LiveBlocks(kNativeTemporaryMemory), 0u);
-    EXPECT_TRUE(native_system::MessagesShown().empty());
+    // One message box for every load of the file cut short, and no other.
+    EXPECT_GT(figures.refusedLoads, 0);
+    EXPECT_EQ(native_system::MessagesShown().size(), size_t(figures.refusedLoads));
     // The run went through every kind of frame, not only the easy ones.
     EXPECT_GT(figures.maskModeFrames, kFrames / 10);
     EXPECT_GT(figures.previewFrames, kFrames / 20);

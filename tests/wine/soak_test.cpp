@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 
 #include "pair/range_state_query.h"
 #include "testhost/builtin_filters.h"
@@ -28,6 +30,34 @@ const RangeStateBlock* QueryRange(HostedFilter* start) {
                  0);
     return answer;
 }
+
+// Answers the start filter's message boxes (the file cut short) as they come, counting them.
+class MessageBoxCloser {
+public:
+    MessageBoxCloser() : thread_([this] { Run(); }) {}
+    ~MessageBoxCloser() { Stop(); }
+    int Stop() {
+        running_ = false;
+        if (thread_.joinable()) thread_.join();
+        return closed_;
+    }
+
+private:
+    void Run() {
+        while (running_) {
+            HWND box = FindWindowA("#32770", "Velmora");
+            if (box && IsWindowVisible(box)) {
+                PostMessageA(box, WM_COMMAND, IDOK, 0);
+                while (IsWindow(box)) Sleep(1);
+                ++closed_;
+            }
+            Sleep(1);
+        }
+    }
+    std::atomic<bool> running_{true};
+    std::atomic<int> closed_{0};
+    std::thread thread_;
+};
 
 PROCESS_MEMORY_COUNTERS Memory() {
     PROCESS_MEMORY_COUNTERS counters{};
@@ -49,7 +79,9 @@ TEST(SoakUnderWine, FramesMatchTheModelAndMemoryComesBack) {
     SIZE_T peak = before;
     const SoakChain chain{&host, start, between, apply, QueryRange,
                           [&peak] { peak = std::max(peak, Memory().PagefileUsage); }};
+    MessageBoxCloser closer;
     const SoakFigures figures = RunSoak(chain, folder + "\\", kSeed, kFrames);
+    const int messageBoxes = closer.Stop();
     host.ExitAll();
     const SIZE_T after = Memory().PagefileUsage;
 
@@ -63,6 +95,8 @@ TEST(SoakUnderWine, FramesMatchTheModelAndMemoryComesBack) {
     EXPECT_EQ(figures.frames, kFrames);
     EXPECT_GT(figures.maskModeFrames, kFrames / 10);
     EXPECT_GT(figures.maskBuilds, 10);
+    EXPECT_GT(figures.refusedLoads, 0);
+    EXPECT_EQ(messageBoxes, figures.refusedLoads);
     EXPECT_LT(leftover, (long long)kLeftoverAllowance);
     // The test holds its own copies of a frame and a mask beside the filters' buffers.
     EXPECT_LT((long long)peakGrowth, 3 * buffers + (long long)kLeftoverAllowance);

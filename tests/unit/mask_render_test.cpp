@@ -1,0 +1,227 @@
+// The mask built in the mask's size against the plain road (decode every pixel,
+// then scale) over random files of every encoding and random mask sizes: the two
+// must agree bit for bit, and the build must decode only what the scale takes.
+#include "start/mask_render.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "platform/native/native_system_control.h"
+#include "start/bitmap_file.h"
+#include "start/mask_decoder.h"
+#include "testhost/colour_conversion.h"
+#include "tests/support/bmp_fixture.h"
+#include "tests/support/reference_decoder.h"
+#include "tests/support/test_host.h"
+
+namespace {
+int64_t gCalls = 0, gPixels = 0;
+int32_t HOST_CALL CountingRgbToYc(PixelYc* destination, const PixelRgb* source, int32_t count) {
+    ++gCalls;
+    gPixels += count;
+    return ConvertRgbArrayToYc(destination, source, count);
+}
+
+struct Format {
+    const char* name;
+    uint16_t bitCount;
+    uint32_t compression;
+    std::vector<uint32_t> masks;
+    size_t extraHeader;  // bytes past the 40 of the info header
+    bool coreHeader;
+};
+
+const Format kFormats[] = {
+    {"1 bit", 1, 0, {}, 0, false},
+    {"2 bits", 2, 0, {}, 0, false},
+    {"4 bits, 124-byte header", 4, 0, {}, 84, false},
+    {"8 bits, 108-byte header", 8, 0, {}, 68, false},
+    {"8 bits, 12-byte header", 8, 0, {}, 0, true},
+    {"24 bits", 24, 0, {}, 0, false},
+    {"24 bits, 12-byte header", 24, 0, {}, 0, true},
+    {"16 bits, 5-5-5", 16, 0, {}, 0, false},
+    {"16 bits, 5-6-5", 16, 3, {0xF800, 0x07E0, 0x001F}, 0, false},
+    {"16 bits, 4-4-4 and alpha", 16, 6, {0x0F00, 0x00F0, 0x000F, 0xF000}, 0, false},
+    {"32 bits", 32, 0, {}, 0, false},
+    {"32 bits, 10-10-10 in a 108-byte header", 32, 3, {0x3FF00000, 0x000FFC00, 0x3FF, 0}, 68, false},
+    {"8-bit run lengths", 8, 1, {}, 0, false},
+    {"4-bit run lengths", 4, 2, {}, 0, false},
+};
+
+// A run-length stream of runs, literal pixels, ends of line and deltas, now and then past the row.
+std::vector<uint8_t> RandomStream(std::mt19937& random, bool fourBits, int32_t width, int32_t rows) {
+    auto below = [&](uint32_t n) { return uint32_t(random() % n); };
+    const uint32_t most = fourBits ? 16 : 8;  // indices stay among the first entries
+    std::vector<uint8_t> stream;
+    for (int32_t r = 0; r < rows; ++r) {
+        int32_t column = 0;
+        while (column < width && below(12) != 0) {
+            const uint32_t kind = below(10);
+            if (kind < 5) {
+                const uint8_t count = uint8_t(1 + below(uint32_t(std::min(width + 3, 255))));
+                stream.push_back(count);
+                stream.push_back(uint8_t(fourBits ? below(most) << 4 | below(most) : below(most)));
+                column += count;
+            } else if (kind < 9) {
+                const uint8_t count = uint8_t(3 + below(uint32_t(std::min(width + 2, 250))));
+                stream.push_back(0);
+                stream.push_back(count);
+                const size_t bytes = fourBits ? (count + 1) / 2 : count;
+                for (size_t i = 0; i < bytes; ++i)
+                    stream.push_back(uint8_t(fourBits ? below(most) << 4 | below(most) : below(most)));
+                if (bytes % 2) stream.push_back(0);
+                column += count;
+            } else {
+                stream.push_back(0);
+                stream.push_back(2);
+                stream.push_back(uint8_t(below(4)));
+                const uint8_t down = uint8_t(below(3) == 0 ? 1 : 0);
+                stream.push_back(down);
+                r += down;
+            }
+        }
+        stream.push_back(0);
+        stream.push_back(0);
+    }
+    if (below(3)) {
+        stream.push_back(0);
+        stream.push_back(1);
+    }
+    return stream;
+}
+
+BmpPicture RandomPicture(std::mt19937& random, const Format& format) {
+    auto below = [&](uint32_t n) { return uint32_t(random() % n); };
+    const int32_t width = int32_t(1 + below(below(4) == 0 ? 300 : 40));
+    const int32_t rows = int32_t(1 + below(below(4) == 0 ? 200 : 30));
+    BmpPicture picture = Picture(format.bitCount, width, {});
+    picture.compression = format.compression;
+    picture.masks = format.masks;
+    picture.extraInfoHeader.assign(format.extraHeader, 0xA5);
+    picture.coreHeader = format.coreHeader;
+    picture.storeTopRowFirst = !format.coreHeader && format.compression != 1 && format.compression != 2 && below(2);
+    if (format.bitCount <= 8) {
+        const uint32_t entries = 1u << format.bitCount;
+        for (uint32_t i = 0; i < entries; ++i) picture.palette.push_back(random() & 0xFFFFFF);
+    }
+    picture.rows.assign(size_t(rows), std::vector<uint32_t>(size_t(width)));
+    for (auto& row : picture.rows)
+        for (uint32_t& pixel : row) {
+            if (format.bitCount <= 8)
+                pixel = below(1u << format.bitCount);
+            else
+                pixel = format.bitCount == 24   ? random() & 0xFFFFFF
+                        : format.bitCount == 16 ? random() & 0xFFFF
+                                                : random();
+        }
+    if (format.compression == 1 || format.compression == 2)
+        picture.stream = RandomStream(random, format.compression == 2, width, rows);
+    return picture;
+}
+
+class MaskRenderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        native_system::AllowAllMemory();
+        folder = MakeNativeTemporaryFolder("mask-render");
+        ASSERT_FALSE(folder.empty());
+    }
+    bool Load(const std::vector<uint8_t>& bytes, BitmapFile* file, BitmapLayout* layout) {
+        const std::string path = folder + "/picture.bmp";
+        EXPECT_TRUE(WriteBytes(path, bytes));
+        return file->Load(path.c_str()) == 1 && ReadBitmapLayout(*file, layout);
+    }
+    std::string folder;
+};
+
+bool SameMask(const std::vector<PixelYc>& a, const std::vector<PixelYc>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(PixelYc)) == 0;
+}
+
+TEST_F(MaskRenderTest, EqualsTheWholePictureDecodedAndScaled) {
+    std::mt19937 random(20261218);
+    for (const Format& format : kFormats) {
+        for (int trial = 0; trial < 25; ++trial) {
+            const BmpPicture picture = RandomPicture(random, format);
+            BitmapFile file;
+            BitmapLayout layout;
+            ASSERT_TRUE(Load(MakeBmp(picture), &file, &layout)) << format.name << ", trial " << trial;
+            // Smaller, larger and equal sizes, and the steps' single-precision corners.
+            const int32_t width = trial % 5 == 0 ? layout.width : int32_t(1 + random() % 400);
+            const int32_t height = trial % 5 == 0 ? layout.rows : int32_t(1 + random() % 300);
+            std::vector<PixelYc> mask(size_t(width) * size_t(height), PixelYc{-1, -1, -1});
+            ASSERT_TRUE(RenderMask(file, layout, mask.data(), width, height, ConvertRgbArrayToYc));
+            EXPECT_TRUE(SameMask(mask, ReferenceMask(file, layout, width, height, ConvertRgbArrayToYc)))
+                << format.name << ", " << layout.width << " x " << layout.rows << " into " << width << " x " << height;
+        }
+    }
+}
+
+// Bytes at random behind valid headers: whatever the layout accepts, both roads read the same way.
+TEST_F(MaskRenderTest, RandomBytesThatPassTheLayoutAgreeToo) {
+    std::mt19937 random(7);
+    int accepted = 0;
+    for (const Format& format : kFormats) {
+        for (int trial = 0; trial < 40; ++trial) {
+            std::vector<uint8_t> bytes = MakeBmp(RandomPicture(random, format));
+            const size_t offBits = ReadLittle32(bytes.data() + 10);
+            for (size_t i = offBits; i < bytes.size(); ++i)
+                if (random() % 4 == 0) bytes[i] = uint8_t(random());
+            if (random() % 3 == 0) bytes.resize(offBits + (bytes.size() - offBits) * (random() % 100) / 100);
+            BitmapFile file;
+            BitmapLayout layout;
+            if (!Load(bytes, &file, &layout)) continue;
+            ++accepted;
+            const int32_t width = int32_t(1 + random() % 200), height = int32_t(1 + random() % 200);
+            std::vector<PixelYc> mask(size_t(width) * size_t(height));
+            ASSERT_TRUE(RenderMask(file, layout, mask.data(), width, height, ConvertRgbArrayToYc));
+            EXPECT_TRUE(SameMask(mask, ReferenceMask(file, layout, width, height, ConvertRgbArrayToYc)))
+                << format.name << ", trial " << trial;
+        }
+    }
+    EXPECT_GT(accepted, 200);  // most run-length streams stay valid, and every cut of them
+}
+
+TEST_F(MaskRenderTest, DecodesEachTakenRowOnceInOneCall) {
+    // 300 x 200 at 24 and 16 bits into 40 x 30: 30 distinct rows of 40 pixels; into 600 x 400 every row
+    // and column is taken twice but converted once.
+    struct Case {
+        uint16_t bitCount;
+        int32_t width, height;
+        int64_t calls, pixels;
+    };
+    const Case cases[] = {
+        {24, 40, 30, 30, 30 * 40}, {16, 40, 30, 30, 30 * 40}, {24, 600, 400, 200, 200 * 300}, {32, 1, 1, 1, 1}};
+    for (const Case& c : cases) {
+        BitmapFile file;
+        BitmapLayout layout;
+        ASSERT_TRUE(
+            Load(MakeBmp(Picture(c.bitCount, 300,
+                                 std::vector<std::vector<uint32_t>>(200, std::vector<uint32_t>(300, 0x123456)))),
+                 &file, &layout));
+        std::vector<PixelYc> mask(size_t(c.width) * size_t(c.height));
+        gCalls = gPixels = 0;
+        ASSERT_TRUE(RenderMask(file, layout, mask.data(), c.width, c.height, CountingRgbToYc));
+        EXPECT_EQ(gCalls, c.calls) << c.bitCount << " bits into " << c.width << " x " << c.height;
+        EXPECT_EQ(gPixels, c.pixels) << c.bitCount << " bits into " << c.width << " x " << c.height;
+    }
+}
+
+TEST_F(MaskRenderTest, NoWorkingRowsLeaveTheMaskUntouched) {
+    BitmapFile file;
+    BitmapLayout layout;
+    ASSERT_TRUE(Load(MakeBmp(Picture(24, 2, {{0xFFFFFF, 0}})), &file, &layout));
+    std::vector<PixelYc> mask(4, PixelYc{-1, -1, -1});
+    native_system::RefuseMemory(kNativeTemporaryMemory, 0);
+    EXPECT_FALSE(RenderMask(file, layout, mask.data(), 2, 2, ConvertRgbArrayToYc));
+    native_system::AllowAllMemory();
+    for (const PixelYc& pixel : mask) EXPECT_EQ(pixel.y, -1);
+    // A mask of no pixels needs no working rows.
+    native_system::RefuseMemory(kNativeTemporaryMemory, 0);
+    EXPECT_TRUE(RenderMask(file, layout, mask.data(), 0, 2, ConvertRgbArrayToYc));
+    native_system::AllowAllMemory();
+    EXPECT_EQ(native_system::LiveBlocks(kNativeTemporaryMemory), 1u);  // the file's bytes alone
+}
+}  // namespace
