@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "start/start_controls.h"
 #include "start/start_texts.h"
 #include "testhost/builtin_filters.h"
 #include "testhost/colour_conversion.h"
@@ -14,9 +15,9 @@
 #include "tests/support/range_model.h"
 
 namespace {
-constexpr int kTrackX = 0, kTrackY = 1, kTrackWidth = 2, kTrackHeight = 3, kTrackSlot = 4;
-constexpr int kCheckInside = 0, kCheckPreview = 1, kCheckBitmap = 2;
-constexpr int32_t kTrackUpperBounds[] = {1024, 720, 1024, 720, 100};
+using namespace start_controls;
+
+constexpr int32_t kTrackUpperBounds[kTrackCount] = {1024, 720, 1024, 720, 100};
 constexpr int32_t kSoakSlots = 10;  // slots 0 to 9 hold the files below; track 4 also visits empty slot 100
 
 class Random {
@@ -245,7 +246,7 @@ private:
         ModelRegion region;
         region.x = Track(kTrackX), region.y = Track(kTrackY);
         region.width = Track(kTrackWidth), region.height = Track(kTrackHeight);
-        region.keepInside = Check(kCheckInside) != 0;
+        region.keepInside = Check(kCheckInsideOnly) != 0;
         return region;
     }
     // The region the apply filter and the preview read: the rectangle, the mask, or in mask
@@ -331,7 +332,7 @@ private:
         }
         if (random_.Chance(4)) Set(true, kTrackSlot, random_.Chance(95) ? random_.Below(kSoakSlots) : 100);
         if (random_.Chance(4)) Set(false, kCheckBitmap, random_.Chance(60) ? 1 : 0);
-        if (random_.Chance(4)) Set(false, kCheckInside, random_.Below(2));
+        if (random_.Chance(4)) Set(false, kCheckInsideOnly, random_.Below(2));
         if (random_.Chance(5)) Set(false, kCheckPreview, random_.Chance(25) ? 1 : 0);
         if (random_.Chance(3)) chain_.host->SetActive(chain_.start, random_.Chance(80));
     }
@@ -341,8 +342,9 @@ private:
         std::ostringstream text;
         text << "frame " << frame << ": " << what << " (frame " << width_ << "x" << height_ << " in " << maxWidth_
              << "x" << maxHeight_ << ", region " << Track(kTrackX) << "," << Track(kTrackY) << " " << Track(kTrackWidth)
-             << "x" << Track(kTrackHeight) << ", slot " << Track(kTrackSlot) << ", checks " << Check(0) << Check(1)
-             << Check(2) << ", start " << (chain_.start->active ? "on" : "off") << ")";
+             << "x" << Track(kTrackHeight) << ", slot " << Track(kTrackSlot) << ", checks " << Check(kCheckInsideOnly)
+             << Check(kCheckPreview) << Check(kCheckBitmap) << ", start " << (chain_.start->active ? "on" : "off")
+             << ")";
         figures_.firstMismatch = text.str();
     }
 

@@ -11,6 +11,7 @@
 #include "start/file_select_panel.h"
 #include "start/mask_builder.h"
 #include "start/start_callbacks.h"
+#include "start/start_controls.h"
 #include "start/start_state.h"
 #include "start/start_texts.h"
 
@@ -23,8 +24,8 @@ void ResetStartLibrary() {
     CurrentSlot = 0;
     FileSelectPanel = nullptr;  // went with the settings window of the host that made it
     FilterTable* table = StartFilterTable();
-    table->checkNames[0] = start_texts::kCheckInsideOnly;
-    table->checkNames[2] = start_texts::kCheckBitmap;
+    table->checkNames[start_controls::kCheckInsideOnly] = start_texts::kCheckInsideOnly;
+    table->checkNames[start_controls::kCheckBitmap] = start_texts::kCheckBitmap;
 }
 
 std::string MakeNativeTemporaryFolder(const std::string& name) {

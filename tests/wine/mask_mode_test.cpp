@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/range_state_query.h"
+#include "start/start_controls.h"
 #include "testhost/builtin_filters.h"
 #include "testhost/colour_conversion.h"
 #include "testhost/host.h"
@@ -17,6 +18,8 @@
 #include "tests/wine/wine_test_support.h"
 
 namespace {
+using namespace start_controls;
+
 const char kOpenTitle[] = "\x83r\x83\x62\x83g\x83}\x83\x62\x83v\x82\xF0\x8AJ\x82\xAD";  // ビットマップを開く
 const char kSelectButton[] = "\x83t\x83@\x83\x43\x83\x8B\x91I\x91\xF0";                  // ファイル選択
 const char kBadFormat[] =
@@ -100,12 +103,12 @@ TEST(MaskPanel, SitsBelowTheHostsControlsPicksFilesAndKeepsThemAcrossARestart) {
                 EXPECT_LE(RectInParent(child).bottom, panelPlace.top) << "a host control overlaps";
             }
 
-        host.SetTrack(start, 4, 3);
+        host.SetTrack(start, kTrackSlot, 3);
         EXPECT_EQ(ControlText(panel, 4001), "3:");
         Pick(panel, white);
         EXPECT_EQ(ControlText(panel, 4001), "3:white.bmp");
 
-        host.SetTrack(start, 4, 4);
+        host.SetTrack(start, kTrackSlot, 4);
         DialogDriver cancel(kOpenTitle, Cancel);
         PressSelectButton(panel);
         EXPECT_TRUE(cancel.Acted());
@@ -126,7 +129,7 @@ TEST(MaskPanel, SitsBelowTheHostsControlsPicksFilesAndKeepsThemAcrossARestart) {
     host.InitFilter(start);
     HWND panel = PanelOf(start);
     ASSERT_NE(panel, nullptr);
-    host.SetTrack(start, 4, 3);
+    host.SetTrack(start, kTrackSlot, 3);
     EXPECT_EQ(ControlText(panel, 4001), "3:white.bmp");
     host.ExitAll();
 }
@@ -177,14 +180,14 @@ protected:
 };
 
 TEST_F(MaskChain, BlendsByTheMaskForBothSidesAndRefusesANonBitmapWithTheMessage) {
-    host->SetTrack(start, 0, 2, false);
-    host->SetTrack(start, 1, 1, false);
-    host->SetTrack(start, 2, 4, false);
-    host->SetTrack(start, 3, 2, false);
-    host->SetTrack(start, 4, 1, false);
-    host->SetCheck(start, 2, 1);
-    ASSERT_EQ(start->checkValues[2], 1);
-    EXPECT_STREQ(start->record.checkNames[2], "mask.bmp");
+    host->SetTrack(start, kTrackX, 2, false);
+    host->SetTrack(start, kTrackY, 1, false);
+    host->SetTrack(start, kTrackWidth, 4, false);
+    host->SetTrack(start, kTrackHeight, 2, false);
+    host->SetTrack(start, kTrackSlot, 1, false);
+    host->SetCheck(start, kCheckBitmap, 1);
+    ASSERT_EQ(start->checkValues[kCheckBitmap], 1);
+    EXPECT_STREQ(start->record.checkNames[kCheckBitmap], "mask.bmp");
     const int32_t* words = Words();
     ASSERT_NE(words, nullptr);
     ASSERT_NE(words[10], 0);
@@ -198,7 +201,7 @@ TEST_F(MaskChain, BlendsByTheMaskForBothSidesAndRefusesANonBitmapWithTheMessage)
     }
 
     for (int32_t keepInside : {1, 0}) {
-        host->SetCheck(start, 0, keepInside);
+        host->SetCheck(start, kCheckInsideOnly, keepInside);
         HostFrame frame(8, 5, 10, 6);
         for (size_t i = 0; i < frame.pixels.size(); ++i)
             frame.pixels[i] = PixelYc{int16_t(100 + 37 * i), int16_t(int(i % 7) * 50 - 150), int16_t(40 - int(i))};
@@ -227,11 +230,11 @@ TEST_F(MaskChain, BlendsByTheMaskForBothSidesAndRefusesANonBitmapWithTheMessage)
             shown = FirstStaticText(box);
             PostMessageA(box, WM_COMMAND, IDOK, 0);
         });
-        host->SetTrack(start, 4, 2);
+        host->SetTrack(start, kTrackSlot, 2);
         EXPECT_TRUE(driver.Acted()) << "no message box";
     }
     EXPECT_EQ(shown, kBadFormat);
-    EXPECT_EQ(start->checkValues[2], 0);
+    EXPECT_EQ(start->checkValues[kCheckBitmap], 0);
     EXPECT_EQ(Words()[10], 0);
     EXPECT_EQ(Words()[7], 2 + 4);
 }
