@@ -1,9 +1,5 @@
 #include "tests/support/test_host.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
-
 #include "apply/apply_callbacks.h"
 #include "apply/start_filter_lookup.h"
 #include "platform/native/native_system_control.h"
@@ -26,13 +22,6 @@ void ResetStartLibrary() {
     FilterTable* table = StartFilterTable();
     table->checkNames[start_controls::kCheckInsideOnly] = start_texts::kCheckInsideOnly;
     table->checkNames[start_controls::kCheckBitmap] = start_texts::kCheckBitmap;
-}
-
-std::string MakeNativeTemporaryFolder(const std::string& name) {
-    const std::string folder = "/tmp/velmora-" + name + "-" + std::to_string(getpid());
-    std::string command = "rm -rf '" + folder + "' && mkdir -p '" + folder + "'";
-    if (std::system(command.c_str()) != 0) return "";
-    return folder;
 }
 
 void ResetApplyLibrary() {

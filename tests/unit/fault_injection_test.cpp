@@ -14,6 +14,7 @@
 #include "tests/support/mask_model.h"
 #include "tests/support/range_model.h"
 #include "tests/support/start_filter_fixture.h"
+#include "tests/support/temporary_folder.h"
 
 namespace {
 using namespace start_controls;
@@ -48,7 +49,7 @@ protected:
     void SetUp() override {
         pair = PairHost::Make({BuiltinKind::Invert});
         native_system::ResetRecords();
-        folder = MakeNativeTemporaryFolder("faults");
+        folder = MakeTemporaryFolder("faults");
         ASSERT_FALSE(folder.empty());
         picturePath = folder + "/gradient.bmp";
         ASSERT_TRUE(WriteBytes(picturePath, MakeBmp(Gradient8x8())));
@@ -240,7 +241,7 @@ protected:
         apply = host->AddFilter(*ApplyFilterTable(), "apply");
         start = host->AddFilter(*StartFilterTable(), "start");
         host->InitAll();
-        folder = MakeNativeTemporaryFolder("apply-first");
+        folder = MakeTemporaryFolder("apply-first");
     }
     void TearDown() override {
         host.reset();

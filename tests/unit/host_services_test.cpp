@@ -1,14 +1,12 @@
 // Our host's services, as the plug-ins rely on them.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <string>
 
 #include "testhost/builtin_filters.h"
 #include "testhost/colour_conversion.h"
 #include "testhost/host.h"
+#include "tests/support/temporary_folder.h"
 
 namespace {
 TEST(HostConversions, BlackWhiteAndGreyAsTheFiltersExpect) {
@@ -65,12 +63,6 @@ TEST(HostFilterList, ListsFiltersInTheOrderTheTestSetsAndReportsActivity) {
     EXPECT_EQ(services.isFilterActive(&b->record), 1);
 }
 
-std::string TemporaryFolder() {
-    char pattern[] = "/tmp/velmora-host-XXXXXX";
-    const char* folder = mkdtemp(pattern);
-    return folder ? folder : "/tmp";
-}
-
 TEST(HostSettingsStore, LongValuesAreCutToTheCallersBuffer) {
     Host host;
     HostedFilter* filter = host.AddFilter(BuiltinFilterTable(BuiltinKind::Grey));
@@ -87,7 +79,8 @@ TEST(HostSettingsStore, LongValuesAreCutToTheCallersBuffer) {
 }
 
 TEST(HostSettingsStore, EachFiltersValuesSurviveARestartOfTheHost) {
-    const std::string folder = TemporaryFolder();
+    const std::string folder = MakeTemporaryFolder("host-settings");
+    ASSERT_FALSE(folder.empty());
     const std::string awkward = "C:\\pictures\\a=b%20c\nd.bmp";
     {
         Host host(folder);

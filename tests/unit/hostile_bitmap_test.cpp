@@ -45,13 +45,17 @@ protected:
         host->SetTrack(start, 2, 4, false);
         host->SetTrack(start, 3, 4, false);
     }
-    // Check box 2 ticked with the file in slot 0; true when mask mode held.
-    bool MaskModeHolds(const HostileCase& c) {
+    // Check box 2 ticked with the file in slot 0.
+    void TickBitmap(const HostileCase& c) {
         std::vector<uint8_t> bytes = MakeBmp(c.picture);
         c.edit(bytes);
         BitmapSlots.fileNames[0] = "hostile.bmp";
         BitmapSlots.filePaths[0] = WriteFile("hostile.bmp", bytes);
         host->SetCheck(start, 2, 1);
+    }
+    // The same, then unticked again; true when mask mode held.
+    bool MaskModeHolds(const HostileCase& c) {
+        TickBitmap(c);
         const bool held = Check(2) == 1 && RangeState.mask != nullptr;
         host->SetCheck(start, 2, 0);
         return held;
@@ -93,10 +97,13 @@ TEST_F(HostileBitmapTest, ShortOrEmptyFilesAreRefusedQuietly) {
          }},
     };
     for (const HostileCase& c : cases) {
-        EXPECT_FALSE(MaskModeHolds(c)) << c.name;
+        TickBitmap(c);
+        // The filter itself unticks the box and gives it back its name.
         EXPECT_EQ(Check(2), 0) << c.name;
         EXPECT_EQ(CheckName(2), start_texts::kCheckBitmap) << c.name;
+        EXPECT_EQ(RangeState.mask, nullptr) << c.name;
         EXPECT_EQ(HeldBitmap, nullptr) << c.name;
+        host->SetCheck(start, 2, 0);
     }
     EXPECT_TRUE(native_system::MessagesShown().empty());
     EXPECT_EQ(native_system::LiveBlocks(kNativeTemporaryMemory), 0u);

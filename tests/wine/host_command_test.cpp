@@ -9,6 +9,7 @@
 #include "testhost/host_command.h"
 #include "testhost/sample_pictures.h"
 #include "tests/support/command_expectation.h"
+#include "tests/support/temporary_folder.h"
 #include "tests/wine/wine_test_support.h"
 
 namespace {

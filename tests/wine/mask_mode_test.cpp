@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "host/range_state_query.h"
+#include "start/resource_ids.h"
 #include "start/start_controls.h"
 #include "testhost/builtin_filters.h"
 #include "testhost/colour_conversion.h"
 #include "testhost/host.h"
 #include "tests/support/bmp_fixture.h"
 #include "tests/support/range_model.h"
+#include "tests/support/temporary_folder.h"
 #include "tests/wine/dialog_driver.h"
 #include "tests/wine/wine_test_support.h"
 
@@ -31,7 +33,7 @@ HWND SettingsWindowOf(HostedFilter* filter) { return static_cast<HWND>(filter->r
 HWND PanelOf(HostedFilter* filter) {
     HWND settings = SettingsWindowOf(filter);
     for (HWND child = GetWindow(settings, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-        if (GetDlgItem(child, 4000) && GetDlgItem(child, 4001)) return child;
+        if (GetDlgItem(child, IDC_SELECT_FILE_BUTTON) && GetDlgItem(child, IDC_SLOT_LABEL)) return child;
     return nullptr;
 }
 
@@ -56,7 +58,9 @@ RECT RectInParent(HWND child) {
 }
 
 // The panel's button, as a click would send it; returns once the dialog is closed.
-void PressSelectButton(HWND panel) { SendMessageA(panel, WM_COMMAND, MAKEWPARAM(4000, BN_CLICKED), 0); }
+void PressSelectButton(HWND panel) {
+    SendMessageA(panel, WM_COMMAND, MAKEWPARAM(IDC_SELECT_FILE_BUTTON, BN_CLICKED), 0);
+}
 
 void Pick(HWND panel, const std::string& path) {
     DialogDriver driver(kOpenTitle, [&](HWND dialog) { TypePathAndConfirm(dialog, path); });
@@ -86,10 +90,10 @@ TEST(MaskPanel, SitsBelowTheHostsControlsPicksFilesAndKeepsThemAcrossARestart) {
         host.InitFilter(start);
 
         HWND panel = PanelOf(start);
-        ASSERT_NE(panel, nullptr) << "no panel with controls 4000 and 4001 in the settings window";
+        ASSERT_NE(panel, nullptr) << "no panel with the select button and the slot label in the settings window";
         EXPECT_EQ(GetParent(panel), settings);
-        EXPECT_EQ(ControlText(panel, 4000), kSelectButton);
-        EXPECT_EQ(ControlText(panel, 4001), "0:");
+        EXPECT_EQ(ControlText(panel, IDC_SELECT_FILE_BUTTON), kSelectButton);
+        EXPECT_EQ(ControlText(panel, IDC_SLOT_LABEL), "0:");
         // The window grew by the panel's height alone, and the panel fills that band.
         const RECT after = ClientRect(settings);
         const RECT panelClient = ClientRect(panel);
@@ -104,15 +108,15 @@ TEST(MaskPanel, SitsBelowTheHostsControlsPicksFilesAndKeepsThemAcrossARestart) {
             }
 
         host.SetTrack(start, kTrackSlot, 3);
-        EXPECT_EQ(ControlText(panel, 4001), "3:");
+        EXPECT_EQ(ControlText(panel, IDC_SLOT_LABEL), "3:");
         Pick(panel, white);
-        EXPECT_EQ(ControlText(panel, 4001), "3:white.bmp");
+        EXPECT_EQ(ControlText(panel, IDC_SLOT_LABEL), "3:white.bmp");
 
         host.SetTrack(start, kTrackSlot, 4);
         DialogDriver cancel(kOpenTitle, Cancel);
         PressSelectButton(panel);
         EXPECT_TRUE(cancel.Acted());
-        EXPECT_EQ(ControlText(panel, 4001), "4:");
+        EXPECT_EQ(ControlText(panel, IDC_SLOT_LABEL), "4:");
         host.ExitAll();
         EXPECT_EQ(PanelOf(start), nullptr);
     }
@@ -130,7 +134,7 @@ TEST(MaskPanel, SitsBelowTheHostsControlsPicksFilesAndKeepsThemAcrossARestart) {
     HWND panel = PanelOf(start);
     ASSERT_NE(panel, nullptr);
     host.SetTrack(start, kTrackSlot, 3);
-    EXPECT_EQ(ControlText(panel, 4001), "3:white.bmp");
+    EXPECT_EQ(ControlText(panel, IDC_SLOT_LABEL), "3:white.bmp");
     host.ExitAll();
 }
 
