@@ -5,35 +5,14 @@
 #include "apply/start_filter_lookup.h"
 
 namespace {
+// No tracks, no check boxes, and only the frame and set-up callbacks: every
+// field left out is 0 or null, the run-time ones for the host to fill.
 FilterTable ApplyTable = {
-    0x00140004,  // flags
-    0,
-    0,
-    apply_texts::kFilterName,
-    0,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    0,
-    nullptr,
-    nullptr,
-    ApplyProcessFrame,
-    ApplyInitFilter,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    0,
-    0,
-    apply_texts::kInformation,
-    0,
-    0,
-    nullptr,
-    nullptr,
-    nullptr,
-    {},
+    .flags = 0x00140004,
+    .name = apply_texts::kFilterName,
+    .processFrame = ApplyProcessFrame,
+    .initFilter = ApplyInitFilter,
+    .information = apply_texts::kInformation,
 };
 }  // namespace
 

@@ -200,6 +200,8 @@ const std::vector<BenchKernel>& BenchKernels() {
         {"plain_mask_preview_smooth", [] { Preview(current->smoothMask, KernelLevel::Plain); }},
         {"sse2_white_kept_blend_smooth", [] { Apply(true, &current->smoothMask, KernelLevel::Sse2); }},
         {"sse2_mask_preview_smooth", [] { Preview(current->smoothMask, KernelLevel::Sse2); }},
+        {"sse2_white_kept_blend_black_white", [] { Apply(true, &current->blackWhiteMask, KernelLevel::Sse2); }},
+        {"sse2_mask_preview_black_white", [] { Preview(current->blackWhiteMask, KernelLevel::Sse2); }},
     };
     return kernels;
 }

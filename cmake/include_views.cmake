@@ -8,8 +8,9 @@ set(VELMORA_LAYER_platform platform host)
 set(VELMORA_LAYER_simd simd host)
 set(VELMORA_LAYER_start start pair host platform simd)
 set(VELMORA_LAYER_apply apply pair host platform simd)
-# Our host drives the plug-ins through the host interface and, natively, provides the stand-in system.
-set(VELMORA_LAYER_testhost testhost host pair platform)
+# Our host drives the plug-ins through the host interface and, natively, provides the stand-in
+# system; of the start library it knows only the names of its controls.
+set(VELMORA_LAYER_testhost testhost host pair platform start/start_controls.h)
 
 #   velmora_include_layer(<target> <layer>)
 function(velmora_include_layer target layer)

@@ -48,35 +48,36 @@ using UpdateSettingsFn = int32_t(HOST_CALL*)(FilterTable* record);
 using HandleWindowMessageFn = int32_t(HOST_CALL*)(WindowHandle window, uint32_t message, uintptr_t firstParam,
                                                   intptr_t secondParam, void* fifth, FilterTable* record);
 
+// Every field defaults to 0 or null, so that a table names only the fields it sets.
 struct FilterTable {
-    uint32_t flags;
-    int32_t hostField4;
-    int32_t hostField8;
-    const char* name;
-    int32_t trackCount;
-    const char** trackNames;
-    const int32_t* trackInitialValues;
-    const int32_t* trackLowerBounds;
-    const int32_t* trackUpperBounds;
-    int32_t checkCount;
-    const char** checkNames;  // entries may be replaced at run time by the filter
-    const int32_t* checkInitialValues;
-    ProcessFrameFn processFrame;
-    InitFilterFn initFilter;
-    ExitFilterFn exitFilter;
-    UpdateSettingsFn updateSettings;
-    HandleWindowMessageFn handleWindowMessage;
-    int32_t* trackValues;  // run time, host-owned
-    int32_t* checkValues;  // run time, host-owned
-    int32_t hostField76;
-    int32_t hostField80;
-    const char* information;
-    int32_t hostField88;
-    int32_t hostField92;
-    HostServices* services;       // run time
-    WindowHandle settingsWindow;  // run time
-    ModuleHandle moduleInstance;  // run time
-    int32_t hostFields108[8];
+    uint32_t flags = 0;
+    int32_t hostField4 = 0;
+    int32_t hostField8 = 0;
+    const char* name = nullptr;
+    int32_t trackCount = 0;
+    const char** trackNames = nullptr;
+    const int32_t* trackInitialValues = nullptr;
+    const int32_t* trackLowerBounds = nullptr;
+    const int32_t* trackUpperBounds = nullptr;
+    int32_t checkCount = 0;
+    const char** checkNames = nullptr;  // entries may be replaced at run time by the filter
+    const int32_t* checkInitialValues = nullptr;
+    ProcessFrameFn processFrame = nullptr;
+    InitFilterFn initFilter = nullptr;
+    ExitFilterFn exitFilter = nullptr;
+    UpdateSettingsFn updateSettings = nullptr;
+    HandleWindowMessageFn handleWindowMessage = nullptr;
+    int32_t* trackValues = nullptr;  // run time, host-owned
+    int32_t* checkValues = nullptr;  // run time, host-owned
+    int32_t hostField76 = 0;
+    int32_t hostField80 = 0;
+    const char* information = nullptr;
+    int32_t hostField88 = 0;
+    int32_t hostField92 = 0;
+    HostServices* services = nullptr;       // run time
+    WindowHandle settingsWindow = nullptr;  // run time
+    ModuleHandle moduleInstance = nullptr;  // run time
+    int32_t hostFields108[8] = {};
 };
 
 static_assert(sizeof(void*) == 4, "the host runs plug-ins as 32-bit libraries");

@@ -1,6 +1,7 @@
 // Mask weights and fixed-point products on 16 signed 16-bit lanes, for the
-// AVX2 row kernels. Include only from files built for AVX2; internal linkage
-// keeps these copies out of the other files.
+// AVX2 row kernels: the names and signatures of simd/fixed_point_sse2.h. Include
+// only from files built for AVX2; internal linkage keeps these copies out of the
+// other files.
 #pragma once
 
 #include <immintrin.h>
@@ -8,44 +9,52 @@
 #include <cstdint>
 
 namespace {
+using Lanes = __m256i;
+constexpr int32_t kLanes = 16;  // a block: kLanes pixels, their components in three registers
+constexpr int32_t kLaneBytes = int32_t(sizeof(Lanes));
+
+inline Lanes LoadLanes(const int16_t* at) { return _mm256_loadu_si256(reinterpret_cast<const Lanes*>(at)); }
+inline void StoreLanes(int16_t* at, Lanes value) { _mm256_storeu_si256(reinterpret_cast<Lanes*>(at), value); }
+inline Lanes ZeroLanes() { return _mm256_setzero_si256(); }
+inline Lanes AddLanes(Lanes a, Lanes b) { return _mm256_add_epi16(a, b); }
+// A store past the cache, to an address aligned to kLaneBytes; the row ends with a fence.
+inline void StreamLanes(int16_t* at, Lanes value) { _mm256_stream_si256(reinterpret_cast<Lanes*>(at), value); }
+
 // Low 16 bits of value·weight / 4096, the signed 32-bit product truncated
 // toward zero; lanes set in weightWrapped weigh weight + 65536.
-inline __m256i ScaleLanes(__m256i value, __m256i weight, __m256i weightWrapped) {
-    const __m256i low = _mm256_mullo_epi16(value, weight);
-    const __m256i high =
-        _mm256_add_epi16(_mm256_mulhi_epi16(value, weight), _mm256_and_si256(value, weightWrapped));
-    const __m256i floorQuotient = _mm256_or_si256(_mm256_slli_epi16(high, 4), _mm256_srli_epi16(low, 12));
-    const __m256i negative = _mm256_srai_epi16(high, 15);
-    const __m256i exact = _mm256_cmpeq_epi16(_mm256_slli_epi16(low, 4), _mm256_setzero_si256());
+inline Lanes ScaleLanes(Lanes value, Lanes weight, Lanes weightWrapped) {
+    const Lanes low = _mm256_mullo_epi16(value, weight);
+    const Lanes high = _mm256_add_epi16(_mm256_mulhi_epi16(value, weight), _mm256_and_si256(value, weightWrapped));
+    const Lanes floorQuotient = _mm256_or_si256(_mm256_slli_epi16(high, 4), _mm256_srli_epi16(low, 12));
+    const Lanes negative = _mm256_srai_epi16(high, 15);
+    const Lanes exact = _mm256_cmpeq_epi16(_mm256_slli_epi16(low, 4), _mm256_setzero_si256());
     return _mm256_sub_epi16(floorQuotient, _mm256_andnot_si256(exact, negative));
 }
 
-inline __m256i ScaleLanes(__m256i value, __m256i weight) {
-    return ScaleLanes(value, weight, _mm256_setzero_si256());
-}
+inline Lanes ScaleLanes(Lanes value, Lanes weight) { return ScaleLanes(value, weight, _mm256_setzero_si256()); }
 
-inline __m256i ScaleLanesByComplement(__m256i value, __m256i m) {
-    const __m256i complement = _mm256_sub_epi16(_mm256_set1_epi16(4096), m);
-    const __m256i wrapped = _mm256_cmpgt_epi16(_mm256_set1_epi16(-28671), m);
+inline Lanes ScaleLanesByComplement(Lanes value, Lanes m) {
+    const Lanes complement = _mm256_sub_epi16(_mm256_set1_epi16(4096), m);
+    const Lanes wrapped = _mm256_cmpgt_epi16(_mm256_set1_epi16(-28671), m);
     return ScaleLanes(value, complement, wrapped);
 }
 
 // The same for weights known to lie in 0..4096, in a third of the work: the
 // product's sign is the value's, and |value|·weight / 4096 is the high half of
 // |value|·(weight·16). A weight of 4096, whose ·16 does not fit, takes |value|.
-inline __m256i ScaleLanesInRange(__m256i value, __m256i weightTimes16, __m256i weightIsWhole) {
-    const __m256i magnitude = _mm256_abs_epi16(value);
-    const __m256i scaled =
+inline Lanes ScaleLanesInRange(Lanes value, Lanes weightTimes16, Lanes weightIsWhole) {
+    const Lanes magnitude = _mm256_abs_epi16(value);
+    const Lanes scaled =
         _mm256_blendv_epi8(_mm256_mulhi_epu16(magnitude, weightTimes16), magnitude, weightIsWhole);
     return _mm256_sign_epi16(scaled, value);
 }
 
 // m·16 and (4096 − m)·16 with their whole-weight lanes, for m in 0..4096.
 struct InRangeWeights {
-    __m256i whiteTimes16, whiteIsWhole, blackTimes16, blackIsWhole;
+    Lanes whiteTimes16, whiteIsWhole, blackTimes16, blackIsWhole;
 };
-inline InRangeWeights SplitInRangeWeight(__m256i m) {
-    const __m256i times16 = _mm256_slli_epi16(m, 4);
+inline InRangeWeights SplitInRangeWeight(Lanes m) {
+    const Lanes times16 = _mm256_slli_epi16(m, 4);
     return InRangeWeights{times16, _mm256_cmpeq_epi16(m, _mm256_set1_epi16(4096)),
                           _mm256_sub_epi16(_mm256_setzero_si256(), times16),
                           _mm256_cmpeq_epi16(m, _mm256_setzero_si256())};
@@ -55,11 +64,11 @@ inline InRangeWeights SplitInRangeWeight(__m256i m) {
 struct WeightSpan {
     bool inRange, allBlack, allWhite;
 };
-inline WeightSpan SpanOf(const __m256i weights[3]) {
-    const __m256i highest = _mm256_max_epu16(_mm256_max_epu16(weights[0], weights[1]), weights[2]);
-    const __m256i lowest = _mm256_min_epu16(_mm256_min_epu16(weights[0], weights[1]), weights[2]);
-    const __m256i excess = _mm256_subs_epu16(highest, _mm256_set1_epi16(4096));
-    const __m256i belowWhite = _mm256_xor_si256(lowest, _mm256_set1_epi16(4096));
+inline WeightSpan SpanOf(const Lanes weights[3]) {
+    const Lanes highest = _mm256_max_epu16(_mm256_max_epu16(weights[0], weights[1]), weights[2]);
+    const Lanes lowest = _mm256_min_epu16(_mm256_min_epu16(weights[0], weights[1]), weights[2]);
+    const Lanes excess = _mm256_subs_epu16(highest, _mm256_set1_epi16(4096));
+    const Lanes belowWhite = _mm256_xor_si256(lowest, _mm256_set1_epi16(4096));
     const bool inRange = _mm256_testz_si256(excess, excess) != 0;
     return WeightSpan{inRange, _mm256_testz_si256(highest, highest) != 0,
                       inRange && _mm256_testz_si256(belowWhite, belowWhite) != 0};
@@ -87,40 +96,31 @@ constexpr BytePicks kSpreadPicks[3] = {
 };
 
 // Three registers of 16 components (16 pixels), each lane its pixel's mask Y.
-inline void SpreadMaskY(const int16_t* mask, __m256i weights[3]) {
-    const __m256i gather = _mm256_setr_epi32(0, 1, 3, 4, 3, 4, 6, 7);
+inline void SpreadMaskY(const int16_t* mask, Lanes weights[3]) {
+    const Lanes gather = _mm256_setr_epi32(0, 1, 3, 4, 3, 4, 6, 7);
     for (int k = 0; k < 3; ++k) {
-        const __m256i loaded = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask + 15 * k));
-        const __m256i picks = _mm256_load_si256(reinterpret_cast<const __m256i*>(kSpreadPicks[k].bytes));
+        const Lanes loaded = _mm256_loadu_si256(reinterpret_cast<const Lanes*>(mask + 15 * k));
+        const Lanes picks = _mm256_load_si256(reinterpret_cast<const Lanes*>(kSpreadPicks[k].bytes));
         weights[k] = _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(loaded, gather), picks);
     }
 }
 
-inline bool AllLanesEqual(const __m256i weights[3], int16_t value) {
-    const __m256i target = _mm256_set1_epi16(value);
-    const __m256i differ =
-        _mm256_or_si256(_mm256_xor_si256(weights[0], target),
-                        _mm256_or_si256(_mm256_xor_si256(weights[1], target), _mm256_xor_si256(weights[2], target)));
-    return _mm256_testz_si256(differ, differ) != 0;
+// The lanes of a block's three registers that hold a pixel's Y: every third
+// component, across register boundaries.
+inline Lanes YLanes(int k) {
+    return k == 0   ? _mm256_setr_epi16(-1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1)
+           : k == 1 ? _mm256_setr_epi16(0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0)
+                    : _mm256_setr_epi16(0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0);
 }
 
-// Every mask Y of a 16-pixel block equal to value, tested on the mask as it
-// lies (its Ys at every third lane), cheaper than spreading the Ys first.
+// Every mask Y of a block equal to value, tested on the mask as it lies (its Ys
+// at every third lane), cheaper than spreading the Ys first.
 inline bool AllMaskYEqual(const int16_t* mask, int16_t value) {
-    const __m256i target = _mm256_set1_epi16(value);
-    const __m256i yLanes0 = _mm256_setr_epi16(-1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1);
-    const __m256i yLanes1 = _mm256_setr_epi16(0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0);
-    const __m256i yLanes2 = _mm256_setr_epi16(0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0);
-    auto differ = [&](int k, __m256i yLanes) {
-        const __m256i loaded = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask + 16 * k));
-        return _mm256_and_si256(_mm256_xor_si256(loaded, target), yLanes);
+    const Lanes target = _mm256_set1_epi16(value);
+    auto differ = [&](int k) {
+        return _mm256_and_si256(_mm256_xor_si256(LoadLanes(mask + kLanes * k), target), YLanes(k));
     };
-    const __m256i any = _mm256_or_si256(differ(0, yLanes0), _mm256_or_si256(differ(1, yLanes1), differ(2, yLanes2)));
+    const Lanes any = _mm256_or_si256(differ(0), _mm256_or_si256(differ(1), differ(2)));
     return _mm256_testz_si256(any, any) != 0;
-}
-
-inline __m256i LoadLanes(const int16_t* at) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)); }
-inline void StoreLanes(int16_t* at, __m256i value) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), value);
 }
 }  // namespace

@@ -1,7 +1,8 @@
 // Walks a row in blocks of whole pixels for the SIMD row kernels. Partial
 // blocks (before the first aligned block and at the end) run through scratch
-// copies, so no lane reads or writes past the row and callers never pad rows. Internal linkage, as the kernels
-// that use it are built for different instruction sets.
+// copies, so no lane reads or writes past the row and callers never pad rows.
+// Internal linkage, as the kernels that use it are built for different
+// instruction sets.
 #pragma once
 
 #include <cstddef>
@@ -36,13 +37,16 @@ inline void RunPartialBlock(PixelYc* frame, const PixelYc* saved, const PixelYc*
     std::memcpy(frame, frameTail, bytes);
 }
 
-// block(frame, saved, mask) works on kBlockPixels pixels of each; saved may be
-// null. A function object, so that it inlines into the loop. The first few
+// A block policy is a function object: block(frame, saved, mask) works on
+// Block::kPixels pixels of each (saved may be null), Block::kAlignBytes is where
+// the frame's whole blocks should start, and an EndRow(), where it has one, ends
+// every row. A function object, so that it inlines into the loop. The first few
 // pixels run apart so that the frame's blocks start aligned where they can.
-template <int32_t kBlockPixels, int32_t kAlignBytes, typename Block>
+template <typename Block>
 inline void RunRowInBlocks(PixelYc* frame, const PixelYc* saved, const PixelYc* mask, int32_t count, Block block) {
+    constexpr int32_t kBlockPixels = Block::kPixels;
     if (count <= 0) return;
-    int32_t lead = PixelsBeforeAlignment<kBlockPixels, kAlignBytes>(frame);
+    int32_t lead = PixelsBeforeAlignment<kBlockPixels, Block::kAlignBytes>(frame);
     if (lead > count) lead = count;
     if (lead > 0) {
         RunPartialBlock<kBlockPixels>(frame, saved, mask, lead, block);
@@ -58,5 +62,6 @@ inline void RunRowInBlocks(PixelYc* frame, const PixelYc* saved, const PixelYc* 
         if (saved) saved += kBlockPixels;
     }
     if (left > 0) RunPartialBlock<kBlockPixels>(frame, saved, mask, left, block);
+    if constexpr (requires { block.EndRow(); }) block.EndRow();
 }
 }  // namespace

@@ -5,12 +5,23 @@
 
 #include "start/kernels/mask_preview.h"
 #include "start/range_words.h"
+#include "start/start_controls.h"
 #include "start/start_state.h"
 
 StartSettings ReadStartSettings(const FilterTable& record) {
-    const int32_t* track = record.trackValues;
-    const int32_t* check = record.checkValues;
-    return StartSettings{track[0], track[1], track[2], track[3], track[4], check[0], check[1], check[2]};
+    return ReadStartSettings(record.trackValues, record.checkValues);
+}
+
+StartSettings ReadStartSettings(const int32_t* track, const int32_t* check) {
+    using namespace start_controls;
+    return StartSettings{.x = track[kTrackX],
+                         .y = track[kTrackY],
+                         .width = track[kTrackWidth],
+                         .height = track[kTrackHeight],
+                         .slot = track[kTrackSlot],
+                         .keepInside = check[kCheckInsideOnly],
+                         .preview = check[kCheckPreview],
+                         .maskMode = check[kCheckBitmap]};
 }
 
 void PublishRange(RangeStateBlock& range, const StartSettings& settings, const EditFrame& frame) {

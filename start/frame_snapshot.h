@@ -16,6 +16,8 @@ struct StartSettings {
 };
 
 StartSettings ReadStartSettings(const FilterTable& record);
+// The same from the host's arrays of track and check values.
+StartSettings ReadStartSettings(const int32_t* trackValues, const int32_t* checkValues);
 
 struct EditFrame {
     PixelYc* pixels;  // maxHeight rows of maxWidth pixels

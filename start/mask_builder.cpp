@@ -13,13 +13,13 @@
 #include "start/mask_render.h"
 #include "start/range_words.h"
 #include "start/settings_decision.h"
+#include "start/start_controls.h"
 #include "start/start_library.h"
 #include "start/start_state.h"
 #include "start/start_texts.h"
 
 namespace {
-constexpr int kInsideCheck = 0;
-constexpr int kBitmapCheck = 2;
+using namespace start_controls;
 
 // A file read and checked but not yet held: nothing outside the load sees it.
 struct LoadedBitmap {
@@ -69,12 +69,6 @@ bool BuildMask(const StartSettings& settings, ConvertRgbToYcFn convertRgbToYc) {
     return true;
 }
 
-StartSettings ReadSettings(const SettingsArrays& arrays) {
-    const int32_t* track = arrays.trackValues;
-    const int32_t* check = arrays.checkValues;
-    return StartSettings{track[0], track[1], track[2], track[3], track[4], check[0], check[1], check[2]};
-}
-
 SettingsFacts FactsOf(const StartSettings& settings, const std::string& name, const std::string& path) {
     SettingsFacts facts{};
     facts.maskAsked = settings.maskMode == 1;
@@ -88,9 +82,9 @@ SettingsFacts FactsOf(const StartSettings& settings, const std::string& name, co
 }
 
 void EnterRectangleMode(const StartSettings& settings, const SettingsArrays& arrays) {
-    arrays.checkValues[kBitmapCheck] = 0;
-    arrays.checkNames[kInsideCheck] = start_texts::kCheckInsideOnly;
-    arrays.checkNames[kBitmapCheck] = start_texts::kCheckBitmap;
+    arrays.checkValues[kCheckBitmap] = 0;
+    arrays.checkNames[kCheckInsideOnly] = start_texts::kCheckInsideOnly;
+    arrays.checkNames[kCheckBitmap] = start_texts::kCheckBitmap;
     DropHeldBitmap();
     ReleaseMaskBuffer();
     PublishRectangle(StartLibrary.RangeState, settings.x, settings.y, settings.width, settings.height);
@@ -107,9 +101,9 @@ void CarryOut(const SettingsDecision& decision, LoadedBitmap&& loaded, const Sta
         EnterRectangleMode(settings, arrays);
         return;
     }
-    arrays.checkNames[kInsideCheck] = start_texts::kCheckWhiteOnly;
+    arrays.checkNames[kCheckInsideOnly] = start_texts::kCheckWhiteOnly;
     std::snprintf(StartLibrary.BitmapCheckLabel, sizeof StartLibrary.BitmapCheckLabel, "%s", name.c_str());
-    arrays.checkNames[kBitmapCheck] = StartLibrary.BitmapCheckLabel;
+    arrays.checkNames[kCheckBitmap] = StartLibrary.BitmapCheckLabel;
     if (StartLibrary.HeldBitmap) {
         StartLibrary.RangeState.right = StartLibrary.MaskBuiltFor.width;
         StartLibrary.RangeState.bottom = StartLibrary.MaskBuiltFor.height;
@@ -128,7 +122,7 @@ bool UpdateStartSettings(const SettingsArrays& arrays, ConvertRgbToYcFn convertR
     const uint32_t exitsAtEntry = StartLibrary.ExitFilterCalls;
     for (;;) {
         const uint32_t round = ++StartLibrary.UpdateSettingsCalls;
-        const StartSettings settings = ReadSettings(arrays);
+        const StartSettings settings = ReadStartSettings(arrays.trackValues, arrays.checkValues);
         if (StartLibrary.FileSelectPanel) {
             StartLibrary.CurrentSlot = settings.slot;
             ShowSlotLabel();

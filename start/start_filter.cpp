@@ -3,49 +3,43 @@
 #include "pair/range_state_query.h"
 #include "start/frame_snapshot.h"
 #include "start/start_callbacks.h"
+#include "start/start_controls.h"
 #include "start/start_state.h"
 #include "start/start_texts.h"
 
 namespace {
-const char* TrackNames[] = {start_texts::kTrackX, start_texts::kTrackY, start_texts::kTrackWidth,
-                            start_texts::kTrackHeight, start_texts::kTrackSlot};
-const int32_t TrackInitialValues[] = {0, 0, 0, 0, 0};
-const int32_t TrackLowerBounds[] = {0, 0, 0, 0, 0};
-const int32_t TrackUpperBounds[] = {1024, 720, 1024, 720, 100};
+using namespace start_controls;
 
-// Entries 0 and 2 follow the mode at run time.
-const char* CheckNames[] = {start_texts::kCheckInsideOnly, start_texts::kCheckPreview, start_texts::kCheckBitmap};
-const int32_t CheckInitialValues[] = {1, 0, 0};
+// Every array in the order of start_controls' indices.
+const char* TrackNames[kTrackCount] = {start_texts::kTrackX, start_texts::kTrackY, start_texts::kTrackWidth,
+                                       start_texts::kTrackHeight, start_texts::kTrackSlot};
+const int32_t TrackInitialValues[kTrackCount] = {};
+const int32_t TrackLowerBounds[kTrackCount] = {};
+const int32_t TrackUpperBounds[kTrackCount] = {1024, 720, 1024, 720, 100};
 
+// The inside-only and bitmap names follow the mode at run time.
+const char* CheckNames[kCheckCount] = {start_texts::kCheckInsideOnly, start_texts::kCheckPreview,
+                                       start_texts::kCheckBitmap};
+const int32_t CheckInitialValues[kCheckCount] = {1, 0, 0};
+
+// Fields left out are 0 or null: the run-time ones are the host's to fill.
 FilterTable StartTable = {
-    0x00040000,  // flags
-    0,
-    0,
-    start_texts::kFilterName,
-    5,
-    TrackNames,
-    TrackInitialValues,
-    TrackLowerBounds,
-    TrackUpperBounds,
-    3,
-    CheckNames,
-    CheckInitialValues,
-    StartProcessFrame,
-    StartInitFilter,
-    StartExitFilter,
-    StartUpdateSettings,
-    StartHandleWindowMessage,
-    nullptr,
-    nullptr,
-    0,
-    0,
-    start_texts::kInformation,
-    0,
-    0,
-    nullptr,
-    nullptr,
-    nullptr,
-    {},
+    .flags = 0x00040000,
+    .name = start_texts::kFilterName,
+    .trackCount = kTrackCount,
+    .trackNames = TrackNames,
+    .trackInitialValues = TrackInitialValues,
+    .trackLowerBounds = TrackLowerBounds,
+    .trackUpperBounds = TrackUpperBounds,
+    .checkCount = kCheckCount,
+    .checkNames = CheckNames,
+    .checkInitialValues = CheckInitialValues,
+    .processFrame = StartProcessFrame,
+    .initFilter = StartInitFilter,
+    .exitFilter = StartExitFilter,
+    .updateSettings = StartUpdateSettings,
+    .handleWindowMessage = StartHandleWindowMessage,
+    .information = start_texts::kInformation,
 };
 }  // namespace
 

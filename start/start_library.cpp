@@ -2,6 +2,7 @@
 
 #include "start/mask_builder.h"
 #include "start/start_callbacks.h"
+#include "start/start_controls.h"
 #include "start/start_state.h"
 #include "start/start_texts.h"
 
@@ -13,6 +14,6 @@ void ResetStartLibraryState() {
     DropHeldBitmap();
     StartLibrary = StartLibraryState{};
     FilterTable* table = StartFilterTable();
-    table->checkNames[0] = start_texts::kCheckInsideOnly;
-    table->checkNames[2] = start_texts::kCheckBitmap;
+    table->checkNames[start_controls::kCheckInsideOnly] = start_texts::kCheckInsideOnly;
+    table->checkNames[start_controls::kCheckBitmap] = start_texts::kCheckBitmap;
 }

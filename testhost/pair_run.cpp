@@ -16,9 +16,12 @@
 
 #include "pair/range_state_query.h"
 #include "pair/range_state.h"
+#include "start/start_controls.h"
 #include "testhost/host.h"
 
 namespace {
+using namespace start_controls;
+
 #if defined(_WIN32)
 const char kSeparator = '\\';
 #else
@@ -68,14 +71,14 @@ bool StartFilterHasMask(HostedFilter* start) {
 
 void ApplySettings(Host& host, HostedFilter* start, const PairSettings& settings) {
     // The slot first, so that mask mode, switched on last, loads the right file.
-    host.SetTrack(start, 4, settings.maskPath.empty() ? 0 : settings.maskSlot);
-    host.SetTrack(start, 0, settings.x);
-    host.SetTrack(start, 1, settings.y);
-    host.SetTrack(start, 2, settings.width);
-    host.SetTrack(start, 3, settings.height);
-    host.SetCheck(start, 0, settings.keepInside ? 1 : 0);
-    host.SetCheck(start, 1, settings.preview ? 1 : 0);
-    host.SetCheck(start, 2, settings.maskPath.empty() ? 0 : 1);
+    host.SetTrack(start, kTrackSlot, settings.maskPath.empty() ? 0 : settings.maskSlot);
+    host.SetTrack(start, kTrackX, settings.x);
+    host.SetTrack(start, kTrackY, settings.y);
+    host.SetTrack(start, kTrackWidth, settings.width);
+    host.SetTrack(start, kTrackHeight, settings.height);
+    host.SetCheck(start, kCheckInsideOnly, settings.keepInside ? 1 : 0);
+    host.SetCheck(start, kCheckPreview, settings.preview ? 1 : 0);
+    host.SetCheck(start, kCheckBitmap, settings.maskPath.empty() ? 0 : 1);
 }
 
 bool RunPair(const PluginPaths& plugins, const PairSettings& settings, const RgbImage& input, PairResult* result,

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <string>
 
+#include "start/start_controls.h"
 #include "testhost/bmp_image.h"
 #include "testhost/host.h"
 #include "testhost/program_folder.h"
@@ -16,9 +17,9 @@
 #include "testhost/settings_window.h"
 
 namespace {
+using namespace start_controls;
+
 constexpr char kMaskFileName[] = "\x90\xAF.bmp";  // 星.bmp
-constexpr int kTrackX = 0, kTrackY = 1, kTrackWidth = 2, kTrackHeight = 3, kTrackSlot = 4;
-constexpr int kCheckBitmap = 2;
 
 struct ScreenshotOptions {
     std::string output;

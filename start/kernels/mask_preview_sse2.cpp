@@ -1,5 +1,6 @@
 // The mask preview on 8 pixels at a time. A block whose factor is 4096
 // throughout keeps the frame exactly; one whose factor is 0 turns black.
+// mask_preview_avx2.cpp is the same block on 16 pixels.
 #include <emmintrin.h>
 
 #include "simd/fixed_point_sse2.h"
@@ -8,36 +9,40 @@
 #include "start/kernels/mask_preview.h"
 
 namespace {
-constexpr int32_t kBlockPixels = 8;
-
 // The mask is fetched ahead everywhere, the frame only where the factors mix.
-inline void PrefetchBlock(const int16_t* at) { PrefetchPixelsAhead<kBlockPixels>(at); }
+inline void PrefetchBlock(const int16_t* at) { PrefetchPixelsAhead<kLanes>(at); }
 
+// kKeepWhite: the frame is scaled by m, else by 4096 − m.
 template <bool kKeepWhite>
 struct PreviewBlock {
+    static constexpr int32_t kPixels = kLanes;
+    static constexpr int32_t kAlignBytes = kLaneBytes;
+
     [[gnu::always_inline]] void operator()(int16_t* frame, const int16_t*, const int16_t* mask) const {
         PrefetchBlock(mask);
-        __m128i weights[3];
+        Lanes weights[3];
         SpreadMaskY(mask, weights);
-        if (AllLanesEqual(weights, kKeepWhite ? 4096 : 0)) return;
-        if (AllLanesEqual(weights, kKeepWhite ? 0 : 4096)) {
-            for (int k = 0; k < 3; ++k) StoreLanes(frame + 8 * k, _mm_setzero_si128());
+        const WeightSpan span = SpanOf(weights);
+        if (span.allBlack || span.allWhite) {
+            // A factor of 4096 throughout keeps the frame; one of 0 blacks it.
+            if (span.allWhite == kKeepWhite) return;
+            for (int k = 0; k < 3; ++k) StoreLanes(frame + kLanes * k, ZeroLanes());
             return;
         }
         PrefetchBlock(frame);
-        if (AllLanesInRange(weights)) {
+        if (span.inRange) {
             for (int k = 0; k < 3; ++k) {
-                const __m128i v = LoadLanes(frame + 8 * k), m = weights[k];
-                // A factor of 4096 gives 0 from the product; its lanes keep the value.
-                const __m128i factor = kKeepWhite ? m : _mm_sub_epi16(_mm_set1_epi16(4096), m);
-                const __m128i whole = _mm_and_si128(v, _mm_cmpeq_epi16(factor, _mm_set1_epi16(4096)));
-                StoreLanes(frame + 8 * k, _mm_add_epi16(ScaleLanesInRange(v, _mm_slli_epi16(factor, 4)), whole));
+                const InRangeWeights w = SplitInRangeWeight(weights[k]);
+                const Lanes v = LoadLanes(frame + kLanes * k);
+                StoreLanes(frame + kLanes * k, kKeepWhite ? ScaleLanesInRange(v, w.whiteTimes16, w.whiteIsWhole)
+                                                          : ScaleLanesInRange(v, w.blackTimes16, w.blackIsWhole));
             }
             return;
         }
         for (int k = 0; k < 3; ++k) {
-            const __m128i v = LoadLanes(frame + 8 * k);
-            StoreLanes(frame + 8 * k, kKeepWhite ? ScaleLanes(v, weights[k]) : ScaleLanesByComplement(v, weights[k]));
+            const Lanes v = LoadLanes(frame + kLanes * k);
+            StoreLanes(frame + kLanes * k,
+                       kKeepWhite ? ScaleLanes(v, weights[k]) : ScaleLanesByComplement(v, weights[k]));
         }
     }
 };
@@ -45,7 +50,7 @@ struct PreviewBlock {
 
 void MaskPreviewRowSse2(PixelYc* frame, const PixelYc* mask, int32_t count, bool keepWhite) {
     if (keepWhite)
-        RunRowInBlocks<kBlockPixels, 16>(frame, nullptr, mask, count, PreviewBlock<true>{});
+        RunRowInBlocks(frame, nullptr, mask, count, PreviewBlock<true>{});
     else
-        RunRowInBlocks<kBlockPixels, 16>(frame, nullptr, mask, count, PreviewBlock<false>{});
+        RunRowInBlocks(frame, nullptr, mask, count, PreviewBlock<false>{});
 }

@@ -7,9 +7,12 @@
 
 #include "pair/range_state_query.h"
 #include "platform/native/native_system.h"
+#include "start/start_controls.h"
 #include "testhost/host.h"
 
 namespace {
+using namespace start_controls;
+
 const char kStartName[] = "\x83x\x83\x8B\x83\x82\x83\x89\x8AJ\x8En";  // ベルモラ開始
 const char kApplyName[] = "\x83x\x83\x8B\x83\x82\x83\x89\x8E\xC0\x8Ds";  // ベルモラ実行
 
@@ -48,9 +51,9 @@ TEST(PluginLoading, TheApplyFilterBindsThroughTheHostsList) {
     // The start filter's own answer gives the block the apply filter now reads.
     ASSERT_NE(QueryRangeState(start), nullptr);
 
-    host.SetCheck(start, 0, 0);  // inside restore
-    host.SetTrack(start, 2, 2);
-    host.SetTrack(start, 3, 1);
+    host.SetCheck(start, kCheckInsideOnly, 0);  // inside restore
+    host.SetTrack(start, kTrackWidth, 2);
+    host.SetTrack(start, kTrackHeight, 1);
     HostFrame frame(4, 2, 4, 2);
     Fill(frame, 100);
     EXPECT_EQ(host.ProcessFrame(start, frame), 1);
@@ -71,9 +74,9 @@ TEST(PluginLoading, StartLibraryReloadedWhileTheApplyLibraryStays) {
     HostedFilter* apply = host.LoadPlugin(VELMORA_APPLY_LIBRARY);
     ASSERT_TRUE(start && apply);
     host.InitAll();
-    host.SetCheck(start, 0, 0);  // inside restore of the top left pixel
-    host.SetTrack(start, 2, 1);
-    host.SetTrack(start, 3, 1);
+    host.SetCheck(start, kCheckInsideOnly, 0);  // inside restore of the top left pixel
+    host.SetTrack(start, kTrackWidth, 1);
+    host.SetTrack(start, kTrackHeight, 1);
     HostFrame frame(3, 3, 3, 3);
     Fill(frame, 10);
     host.RunChain(frame);
@@ -93,7 +96,7 @@ TEST(PluginLoading, StartLibraryReloadedWhileTheApplyLibraryStays) {
     };
     ASSERT_TRUE(host.Reload(start, block, &blocker));
     ASSERT_EQ(blocker.mapped, blocker.page) << "the old library's page could not be blocked";
-    host.SetCheck(start, 0, 0);
+    host.SetCheck(start, kCheckInsideOnly, 0);
     Fill(frame, 40);
     host.ProcessFrame(start, frame);
     frame.pixels[0].y = -1;

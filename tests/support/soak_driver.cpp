@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "start/start_controls.h"
 #include "start/start_texts.h"
 #include "testhost/builtin_filters.h"
 #include "testhost/colour_conversion.h"
@@ -14,9 +15,9 @@
 #include "tests/support/range_model.h"
 
 namespace {
-constexpr int kTrackX = 0, kTrackY = 1, kTrackWidth = 2, kTrackHeight = 3, kTrackSlot = 4;
-constexpr int kCheckInside = 0, kCheckPreview = 1, kCheckBitmap = 2;
-constexpr int32_t kTrackUpperBounds[] = {1024, 720, 1024, 720, 100};
+using namespace start_controls;
+
+constexpr int32_t kTrackUpperBounds[kTrackCount] = {1024, 720, 1024, 720, 100};
 constexpr int32_t kSoakSlots = 10;  // slots 0 to 9 hold the files below; track 4 also visits empty slot 100
 
 class Random {
@@ -80,7 +81,18 @@ std::vector<SoakSlot> MakeSlots() {
     };
 }
 
-// What the start filter's settings should make of the slots, kept apart from its code.
+// What the start filter's settings should make of the slots, derived from the
+// outcomes it promises (which file is held, which mask exists, whether mask mode
+// holds), not from the order of its steps:
+// - mask mode holds iff check box 2 was asked for, the slot has a name, the
+//   slot's path is empty or its file loads, and a mask due finds memory;
+// - a file is held iff mask mode holds and the slot's path is not empty: that
+//   path's file, loaded afresh whenever the path differs from the held one;
+// - a fresh file counts as built for 0 x 0, so a mask of W x H is due unless
+//   W = H = 0; a held file is rebuilt only when W or H differ from its last build;
+// - with an empty path nothing is loaded or built: the mask and its size stay;
+// - the MaskBuffer grows to W x H only when that exceeds what it holds, a
+//   reservation of 0 pixels gets none, and rectangle mode leaves none.
 struct StartModel {
     struct Slot {
         std::string name, path;
@@ -91,9 +103,8 @@ struct StartModel {
 
     bool held = false;
     std::string heldPath;
-    std::vector<PixelYc> heldDecoded;
-    int32_t heldWidth = 0, heldRows = 0;
-    int32_t maskWidthWord = 0, maskHeightWord = 0;  // RangeState words 7 and 8 in mask mode
+    const BmpPicture* heldPicture = nullptr;
+    int32_t maskWidthWord = 0, maskHeightWord = 0;  // RangeState words 7 and 8 in mask mode: the last build's size
     int64_t maskCapacity = -1;
     bool maskPresent = false;
     int refusedLoads = 0;
@@ -101,50 +112,49 @@ struct StartModel {
 
     Slot SlotAt(int32_t number) const { return number < int32_t(slots.size()) ? slots[size_t(number)] : Slot{}; }
 
-    // check box 2 as it stands after UpdateSettings; built tells whether a mask was made.
-    int32_t Update(int32_t bitmapCheck, int32_t slot, int32_t width, int32_t height, bool* built,
+    // check box 2 as it stands after UpdateSettings; built tells whether a mask was
+    // made, reserved the MaskBuffer's new size when it grew.
+    int32_t Update(int32_t bitmapCheck, int32_t slotNumber, int32_t width, int32_t height, bool* built,
                    int64_t* reserved) {
         *built = false;
-        const Slot current = SlotAt(slot);
-        if (bitmapCheck == 1) {
-            if (current.name.empty()) bitmapCheck = 0;
-            if (held && heldPath != current.path) held = false;
-            if (!current.path.empty() && !held) {
-                maskWidthWord = maskHeightWord = 0;
-                if (current.loads) {
-                    held = true;
-                    heldPath = current.path;
-                    heldDecoded = ModelDecodedPicture(*current.picture);
-                    heldWidth = current.picture->width;
-                    heldRows = int32_t(current.picture->rows.size());
-                } else {
-                    bitmapCheck = 0;
-                    ++refusedLoads;  // the file is there but cannot be used: the message box
-                }
-            }
-            if (held && (maskWidthWord != width || maskHeightWord != height)) {
-                const int64_t pixels = int64_t(width) * height;
-                if (pixels > maskCapacity) {
-                    maskCapacity = pixels;
-                    maskPresent = pixels > 0;
-                    *reserved = pixels;
-                }
-                if (!maskPresent) {
-                    bitmapCheck = 0;
-                } else {
-                    mask = ModelScaledMask(heldDecoded, heldWidth, heldRows, width, height);
-                    maskWidthWord = width;
-                    maskHeightWord = height;
-                    *built = true;
-                }
-            }
-        }
-        if (bitmapCheck == 0) {
+        const Slot slot = SlotAt(slotNumber);
+        const bool fileUsable = slot.path.empty() || slot.loads;
+        if (bitmapCheck == 1 && !slot.name.empty() && !fileUsable)
+            ++refusedLoads;  // the file is there but cannot be used: the message box
+        if (bitmapCheck != 1 || slot.name.empty() || !fileUsable) return RectangleMode();
+        if (slot.path.empty()) {
             held = false;
-            maskPresent = false;
-            maskCapacity = -1;
+            return 1;
         }
-        return bitmapCheck;
+        if (!held || heldPath != slot.path) {
+            held = true;
+            heldPath = slot.path;
+            heldPicture = slot.picture;
+            maskWidthWord = maskHeightWord = 0;
+        }
+        if (maskWidthWord == width && maskHeightWord == height) return 1;
+        const int64_t pixels = int64_t(width) * height;
+        if (pixels > maskCapacity) {
+            maskCapacity = pixels;
+            maskPresent = pixels > 0;
+            *reserved = pixels;
+        }
+        if (!maskPresent) return RectangleMode();
+        const BmpPicture& picture = *heldPicture;
+        mask = ModelScaledMask(ModelDecodedPicture(picture), picture.width, int32_t(picture.rows.size()), width,
+                               height);
+        maskWidthWord = width;
+        maskHeightWord = height;
+        *built = true;
+        return 1;
+    }
+
+    // No file held and no MaskBuffer.
+    int32_t RectangleMode() {
+        held = false;
+        maskPresent = false;
+        maskCapacity = -1;
+        return 0;
     }
 };
 
@@ -251,7 +261,7 @@ private:
         ModelRegion region;
         region.x = Track(kTrackX), region.y = Track(kTrackY);
         region.width = Track(kTrackWidth), region.height = Track(kTrackHeight);
-        region.keepInside = Check(kCheckInside) != 0;
+        region.keepInside = Check(kCheckInsideOnly) != 0;
         return region;
     }
     // The region the apply filter and the preview read: the rectangle, the mask, or in mask
@@ -337,7 +347,7 @@ private:
         }
         if (random_.Chance(4)) Set(true, kTrackSlot, random_.Chance(95) ? random_.Below(kSoakSlots) : 100);
         if (random_.Chance(4)) Set(false, kCheckBitmap, random_.Chance(60) ? 1 : 0);
-        if (random_.Chance(4)) Set(false, kCheckInside, random_.Below(2));
+        if (random_.Chance(4)) Set(false, kCheckInsideOnly, random_.Below(2));
         if (random_.Chance(5)) Set(false, kCheckPreview, random_.Chance(25) ? 1 : 0);
         if (random_.Chance(3)) chain_.host->SetActive(chain_.start, random_.Chance(80));
     }
@@ -347,8 +357,9 @@ private:
         std::ostringstream text;
         text << "frame " << frame << ": " << what << " (frame " << width_ << "x" << height_ << " in " << maxWidth_
              << "x" << maxHeight_ << ", region " << Track(kTrackX) << "," << Track(kTrackY) << " " << Track(kTrackWidth)
-             << "x" << Track(kTrackHeight) << ", slot " << Track(kTrackSlot) << ", checks " << Check(0) << Check(1)
-             << Check(2) << ", start " << (chain_.start->active ? "on" : "off") << ")";
+             << "x" << Track(kTrackHeight) << ", slot " << Track(kTrackSlot) << ", checks " << Check(kCheckInsideOnly)
+             << Check(kCheckPreview) << Check(kCheckBitmap) << ", start " << (chain_.start->active ? "on" : "off")
+             << ")";
         figures_.firstMismatch = text.str();
     }
 

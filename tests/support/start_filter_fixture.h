@@ -10,9 +10,11 @@
 #include "platform/native/native_system_control.h"
 #include "start/bitmap_slots.h"
 #include "start/file_select_panel.h"
+#include "start/resource_ids.h"
 #include "start/start_callbacks.h"
 #include "start/start_state.h"
 #include "tests/support/bmp_fixture.h"
+#include "tests/support/temporary_folder.h"
 #include "tests/support/test_host.h"
 
 class StartFilterFixture : public ::testing::Test {
@@ -21,7 +23,7 @@ protected:
         ResetStartLibrary();
         native_system::AllowAllMemory();
         native_system::ResetRecords();
-        folder = MakeNativeTemporaryFolder("start-filter");
+        folder = MakeTemporaryFolder("start-filter");
         ASSERT_FALSE(folder.empty());
         host = std::make_unique<Host>();
         start = host->AddFilter(*StartFilterTable(), "start");
@@ -47,8 +49,8 @@ protected:
         NativeWindow* control = NativeSystemFindChild(Panel(), controlId);
         return control ? control->text : "<no control>";
     }
-    std::string Label() const { return PanelText(4001); }
-    void PressSelectButton() { NativeSystemSendMessage(Panel(), 0x0111 /* WM_COMMAND */, 4000, 0); }
+    std::string Label() const { return PanelText(IDC_SLOT_LABEL); }
+    void PressSelectButton() { NativeSystemSendMessage(Panel(), 0x0111 /* WM_COMMAND */, IDC_SELECT_FILE_BUTTON, 0); }
 
     int32_t Check(int index) const { return start->checkValues[size_t(index)]; }
     std::string CheckName(int index) const { return start->record.checkNames[index]; }

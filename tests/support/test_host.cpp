@@ -1,9 +1,5 @@
 #include "tests/support/test_host.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
-
 #include "apply/apply_callbacks.h"
 #include "apply/start_filter_lookup.h"
 #include "platform/native/native_system_control.h"
@@ -11,13 +7,6 @@
 #include "start/start_library.h"
 
 void ResetStartLibrary() { ResetStartLibraryState(); }
-
-std::string MakeNativeTemporaryFolder(const std::string& name) {
-    const std::string folder = "/tmp/velmora-" + name + "-" + std::to_string(getpid());
-    std::string command = "rm -rf '" + folder + "' && mkdir -p '" + folder + "'";
-    if (std::system(command.c_str()) != 0) return "";
-    return folder;
-}
 
 void ResetApplyLibrary() { ResetApplyLibraryState(); }
 

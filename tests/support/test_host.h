@@ -12,9 +12,6 @@ void ResetStartLibrary();
 // Returns the apply library's state to what it is at load.
 void ResetApplyLibrary();
 
-// A fresh, empty folder under the system's temporary folder; name tells the test apart.
-std::string MakeNativeTemporaryFolder(const std::string& name);
-
 struct PairHost {
     std::unique_ptr<Host> host;
     HostedFilter* start = nullptr;

@@ -11,12 +11,15 @@
 #include "apply/start_filter_lookup.h"
 #include "platform/native/native_system_control.h"
 #include "start/start_callbacks.h"
+#include "start/start_controls.h"
 #include "start/start_state.h"
 #include "tests/support/range_model.h"
 #include "tests/support/table_expectations.h"
 #include "tests/support/test_host.h"
 
 namespace {
+using namespace start_controls;
+
 const char kStartName[] = "\x83x\x83\x8B\x83\x82\x83\x89\x8AJ\x8En";  // ベルモラ開始
 
 bool SameFrames(const std::vector<PixelYc>& a, const std::vector<PixelYc>& b) {
@@ -118,11 +121,11 @@ class RectangleChainTest : public ::testing::TestWithParam<ChainCase> {};
 TEST_P(RectangleChainTest, MatchesTheModel) {
     const ChainCase& c = GetParam();
     PairHost pair = PairHost::Make({BuiltinKind::Invert});
-    pair.host->SetTrack(pair.start, 0, c.x);
-    pair.host->SetTrack(pair.start, 1, c.y);
-    pair.host->SetTrack(pair.start, 2, c.w);
-    pair.host->SetTrack(pair.start, 3, c.h);
-    pair.host->SetCheck(pair.start, 0, c.keepInside ? 1 : 0);
+    pair.host->SetTrack(pair.start, kTrackX, c.x);
+    pair.host->SetTrack(pair.start, kTrackY, c.y);
+    pair.host->SetTrack(pair.start, kTrackWidth, c.w);
+    pair.host->SetTrack(pair.start, kTrackHeight, c.h);
+    pair.host->SetCheck(pair.start, kCheckInsideOnly, c.keepInside ? 1 : 0);
     HostFrame frame(c.width, c.height, c.stride, c.height);
     std::mt19937 random(7);
     for (auto& p : frame.pixels) p = PixelYc{int16_t(random() % 4097), int16_t(random() % 512 - 256), int16_t(random() % 512 - 256)};
@@ -160,11 +163,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ApplyCases, PreviewOrNoSnapshotOrStartSwitchedOffLeaveTheFrameAlone) {
     for (int variant = 0; variant < 3; ++variant) {
         PairHost pair = PairHost::Make({BuiltinKind::Invert});
-        pair.host->SetTrack(pair.start, 2, 2);
-        pair.host->SetTrack(pair.start, 3, 2);
+        pair.host->SetTrack(pair.start, kTrackWidth, 2);
+        pair.host->SetTrack(pair.start, kTrackHeight, 2);
         HostFrame frame(4, 4, 4, 4);
         for (size_t i = 0; i < frame.pixels.size(); ++i) frame.pixels[i].y = int16_t(i * 100);
-        if (variant == 0) pair.host->SetCheck(pair.start, 1, 1);  // preview
+        if (variant == 0) pair.host->SetCheck(pair.start, kCheckPreview, 1);  // preview
         if (variant == 1) native_system::RefuseMemory(kNativeSharedMemory, 0);
         if (variant == 2) {
             pair.host->RunChain(frame);  // a snapshot exists
@@ -281,17 +284,17 @@ namespace {
 // Once the buffers fit, frames of the same size take no memory in any mode.
 TEST(PerFrameWork, AllocatesNothingOnceTheBuffersFit) {
     PairHost pair = PairHost::Make({BuiltinKind::Grey});
-    pair.host->SetTrack(pair.start, 2, 5);
-    pair.host->SetTrack(pair.start, 3, 4);
+    pair.host->SetTrack(pair.start, kTrackWidth, 5);
+    pair.host->SetTrack(pair.start, kTrackHeight, 4);
     std::vector<PixelYc> mask(5 * 4, PixelYc{2048, 0, 0});
     HostFrame frame(16, 9, 20, 9);
     pair.host->RunChain(frame);
     const size_t shared = native_system::AllocationCount(kNativeSharedMemory);
     const size_t temporary = native_system::AllocationCount(kNativeTemporaryMemory);
     for (int keepInside : {0, 1}) {
-        pair.host->SetCheck(pair.start, 0, keepInside, false);
+        pair.host->SetCheck(pair.start, kCheckInsideOnly, keepInside, false);
         for (int preview : {0, 1}) {
-            pair.host->SetCheck(pair.start, 1, preview, false);
+            pair.host->SetCheck(pair.start, kCheckPreview, preview, false);
             for (int frameNumber = 0; frameNumber < 3; ++frameNumber) pair.host->RunChain(frame);
         }
     }
@@ -301,13 +304,13 @@ TEST(PerFrameWork, AllocatesNothingOnceTheBuffersFit) {
     std::memcpy(StartLibrary.RangeState.mask, mask.data(), mask.size() * sizeof(PixelYc));
     StartLibrary.RangeState.right = 5;
     StartLibrary.RangeState.bottom = 4;
-    pair.host->SetCheck(pair.start, 2, 1, false);
+    pair.host->SetCheck(pair.start, kCheckBitmap, 1, false);
     const size_t sharedWithMask = native_system::AllocationCount(kNativeSharedMemory);
     EXPECT_EQ(sharedWithMask, shared + 1);
     for (int keepInside : {0, 1}) {
-        pair.host->SetCheck(pair.start, 0, keepInside, false);
+        pair.host->SetCheck(pair.start, kCheckInsideOnly, keepInside, false);
         for (int preview : {0, 1}) {
-            pair.host->SetCheck(pair.start, 1, preview, false);
+            pair.host->SetCheck(pair.start, kCheckPreview, preview, false);
             for (int frameNumber = 0; frameNumber < 3; ++frameNumber) pair.host->RunChain(frame);
         }
     }

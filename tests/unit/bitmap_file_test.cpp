@@ -8,6 +8,7 @@
 #include "start/start_texts.h"
 #include "testhost/pair_run.h"
 #include "tests/support/bmp_fixture.h"
+#include "tests/support/temporary_folder.h"
 #include "tests/support/test_host.h"
 
 namespace {
@@ -16,7 +17,7 @@ protected:
     void SetUp() override {
         native_system::AllowAllMemory();
         native_system::ResetRecords();
-        folder = MakeNativeTemporaryFolder("bitmap-file");
+        folder = MakeTemporaryFolder("bitmap-file");
         ASSERT_FALSE(folder.empty());
     }
     void TearDown() override { native_system::AllowAllMemory(); }

@@ -2,11 +2,21 @@
 // panel below the host's controls, its label and its file dialog.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "start/resource_ids.h"
+#include "start/start_controls.h"
 #include "start/start_texts.h"
 #include "testhost/settings_layout.h"
 #include "tests/support/start_filter_fixture.h"
 
 namespace {
+using namespace start_controls;
+
 class BitmapSlotsTest : public StartFilterFixture {
 protected:
     void SetUp() override {
@@ -16,41 +26,63 @@ protected:
     std::string existing;
 };
 
-TEST_F(BitmapSlotsTest, SlotsAsTheStoreHoldsThem) {
-    struct Case {
-        const char* name;
-        std::vector<std::pair<std::string, std::string>> store;
-        int32_t slot;
-        std::string expectedName, expectedPath;
-    };
-    const std::string gone = folder + "/deleted.bmp";
-    const Case cases[] = {
-        {"empty store", {}, 0, "", ""},
-        {"slot 100", {{"BmpFileName100", "m.bmp"}, {"BmpFilePath100", existing}}, 100, "m.bmp", existing},
-        {"a name without its path", {{"BmpFileName12", "m.bmp"}}, 12, "", ""},
-        {"a deleted file", {{"BmpFileName7", "d.bmp"}, {"BmpFilePath7", gone}}, 7, "", ""},
-        {"the older keys only", {{"BmpFileName", "old.bmp"}, {"BmpFilePath", existing}}, 0, "old.bmp", existing},
-        {"the older keys and the numbered ones",
-         {{"BmpFileName", "old.bmp"}, {"BmpFilePath", gone}, {"BmpFileName0", "new.bmp"}, {"BmpFilePath0", existing}},
-         0, "new.bmp", existing},
-        {"an older name without its path", {{"BmpFileName", "old.bmp"}}, 0, "", ""},
-        {"a numbered name alone keeps the older path",
-         {{"BmpFileName", "old.bmp"}, {"BmpFilePath", existing}, {"BmpFileName0", "new.bmp"}}, 0, "", existing},
-        {"an empty path beside a name", {{"BmpFileName5", "e.bmp"}, {"BmpFilePath5", ""}}, 5, "e.bmp", ""},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        for (const auto& [key, value] : c.store) Store(key, value);
-        host->InitFilter(start);
-        EXPECT_EQ(SlotName(c.slot), c.expectedName) << c.name;
-        EXPECT_EQ(SlotPath(c.slot), c.expectedPath) << c.name;
-        int others = 0;
-        for (int32_t i = 0; i < kSlotCount; ++i)
-            if (i != c.slot && (!SlotName(i).empty() || !SlotPath(i).empty())) ++others;
-        EXPECT_EQ(others, 0) << c.name;
-        TearDown();
+// Values that stand for a path in the test's folder: a file that exists, one that does not.
+constexpr char kExistingFile[] = "<existing file>";
+constexpr char kDeletedFile[] = "<deleted file>";
+
+struct SlotStoreCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> store;
+    int32_t slot;
+    std::string expectedName, expectedPath;
+};
+std::ostream& operator<<(std::ostream& out, const SlotStoreCase& c) { return out << c.name; }
+
+const SlotStoreCase kSlotStoreCases[] = {
+    {"empty store", {}, 0, "", ""},
+    {"slot 100", {{"BmpFileName100", "m.bmp"}, {"BmpFilePath100", kExistingFile}}, 100, "m.bmp", kExistingFile},
+    {"a name without its path", {{"BmpFileName12", "m.bmp"}}, 12, "", ""},
+    {"a deleted file", {{"BmpFileName7", "d.bmp"}, {"BmpFilePath7", kDeletedFile}}, 7, "", ""},
+    {"the older keys only", {{"BmpFileName", "old.bmp"}, {"BmpFilePath", kExistingFile}}, 0, "old.bmp", kExistingFile},
+    {"the older keys and the numbered ones",
+     {{"BmpFileName", "old.bmp"}, {"BmpFilePath", kDeletedFile}, {"BmpFileName0", "new.bmp"},
+      {"BmpFilePath0", kExistingFile}},
+     0, "new.bmp", kExistingFile},
+    {"an older name without its path", {{"BmpFileName", "old.bmp"}}, 0, "", ""},
+    {"a numbered name alone keeps the older path",
+     {{"BmpFileName", "old.bmp"}, {"BmpFilePath", kExistingFile}, {"BmpFileName0", "new.bmp"}}, 0, "", kExistingFile},
+    {"an empty path beside a name", {{"BmpFileName5", "e.bmp"}, {"BmpFilePath5", ""}}, 5, "e.bmp", ""},
+};
+
+class SlotStoreTest : public BitmapSlotsTest, public ::testing::WithParamInterface<SlotStoreCase> {
+protected:
+    std::string InFolder(const std::string& value) const {
+        if (value == kExistingFile) return existing;
+        if (value == kDeletedFile) return folder + "/deleted.bmp";
+        return value;
+    }
+};
+
+TEST_P(SlotStoreTest, SlotsAsTheStoreHoldsThem) {
+    const SlotStoreCase& c = GetParam();
+    for (const auto& [key, value] : c.store) Store(key, InFolder(value));
+    host->InitFilter(start);
+    EXPECT_EQ(SlotName(c.slot), c.expectedName);
+    EXPECT_EQ(SlotPath(c.slot), InFolder(c.expectedPath));
+    for (int32_t i = 0; i < kSlotCount; ++i) {
+        if (i == c.slot) continue;
+        EXPECT_EQ(SlotName(i), "") << "slot " << i;
+        EXPECT_EQ(SlotPath(i), "") << "slot " << i;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, SlotStoreTest, ::testing::ValuesIn(kSlotStoreCases),
+                         [](const ::testing::TestParamInfo<SlotStoreCase>& info) {
+                             std::string name;
+                             for (const char* at = info.param.name; *at; ++at)
+                                 name += std::isalnum(static_cast<unsigned char>(*at)) ? *at : '_';
+                             return name;
+                         });
 
 TEST_F(BitmapSlotsTest, ExitWritesEveryNumberedKeyInOrderAndLeavesTheOlderOnes) {
     Store("BmpFileName", "old.bmp");
@@ -86,7 +118,7 @@ TEST_F(BitmapSlotsTest, ThePanelSitsInABandAddedBelowTheHostsControls) {
     EXPECT_EQ(SettingsWindow()->clientHeight, hostHeight + Panel()->clientHeight);
     EXPECT_EQ(Panel()->x, 0);
     EXPECT_EQ(Panel()->y, hostHeight);
-    EXPECT_EQ(PanelText(4000), "\x83t\x83@\x83\x43\x83\x8B\x91I\x91\xF0");  // ファイル選択
+    EXPECT_EQ(PanelText(IDC_SELECT_FILE_BUTTON), "\x83t\x83@\x83\x43\x83\x8B\x91I\x91\xF0");  // ファイル選択
     EXPECT_EQ(Label(), "0:");
 }
 
@@ -95,7 +127,7 @@ TEST_F(BitmapSlotsTest, TheLabelFollowsTrack4AndAPickGoesToTheCurrentSlot) {
     Store("BmpFilePath100", existing);
     host->InitFilter(start);
     // Picked before the first UpdateSettings: slot 0, whatever track 4 shows.
-    host->SetTrack(start, 4, 5, false);
+    host->SetTrack(start, kTrackSlot, 5, false);
     native_system::QueueFileDialogAnswer({true, "first.bmp", folder + "/first.bmp"});
     PressSelectButton();
     EXPECT_EQ(SlotName(0), "first.bmp");
@@ -109,10 +141,10 @@ TEST_F(BitmapSlotsTest, TheLabelFollowsTrack4AndAPickGoesToTheCurrentSlot) {
     EXPECT_EQ(call.defaultExtension, "bmp");
     EXPECT_EQ(call.flags, 6u);
 
-    host->SetTrack(start, 4, 100);
+    host->SetTrack(start, kTrackSlot, 100);
     EXPECT_EQ(StartLibrary.CurrentSlot, 100);
     EXPECT_EQ(Label(), "100:m.bmp");
-    host->SetTrack(start, 4, 42);
+    host->SetTrack(start, kTrackSlot, 42);
     native_system::QueueFileDialogAnswer({true, "picked.bmp", folder + "/picked.bmp"});
     PressSelectButton();
     EXPECT_EQ(SlotName(42), "picked.bmp");
@@ -124,7 +156,7 @@ TEST_F(BitmapSlotsTest, TheLabelFollowsTrack4AndAPickGoesToTheCurrentSlot) {
     EXPECT_EQ(SlotName(42), "picked.bmp");
     EXPECT_EQ(Label(), "42:picked.bmp");
     // Other commands of the panel do nothing.
-    NativeSystemSendMessage(Panel(), 0x0111, 4001, 0);
+    NativeSystemSendMessage(Panel(), 0x0111 /* WM_COMMAND */, IDC_SLOT_LABEL, 0);
     EXPECT_EQ(native_system::FileDialogCalls().size(), 3u);
 }
 
@@ -137,10 +169,10 @@ TEST_F(BitmapSlotsTest, WithoutAPanelTheSlotsStillLoadAndSave) {
     start->record.settingsWindow = window;
     EXPECT_EQ(StartLibrary.FileSelectPanel, nullptr);
     EXPECT_EQ(SlotName(3), "m.bmp");
-    host->SetTrack(start, 4, 3);
+    host->SetTrack(start, kTrackSlot, 3);
     EXPECT_EQ(StartLibrary.CurrentSlot, 0);  // follows track 4 only while the panel exists
-    host->SetCheck(start, 2, 1);
-    EXPECT_EQ(Check(2), 1);  // the slot's file still loads
+    host->SetCheck(start, kCheckBitmap, 1);
+    EXPECT_EQ(Check(kCheckBitmap), 1);  // the slot's file still loads
     start->store->ClearSaveLog();
     host->ExitAll();
     EXPECT_EQ(start->store->SaveLog().size(), 202u);

@@ -1,13 +1,12 @@
 // The host's own BMP reading and writing, and the step to and from host frames.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "testhost/bmp_image.h"
 #include "testhost/colour_conversion.h"
+#include "tests/support/temporary_folder.h"
 
 namespace {
 RgbImage Numbered(int32_t width, int32_t height) {
@@ -135,9 +134,9 @@ TEST(BmpImage, RefusesWhatItCannotRead) {
 }
 
 TEST(BmpImage, FilesRoundTripAndMissingFilesAreReported) {
-    char folder[] = "/tmp/velmora-bmp-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string path = std::string(folder) + "/picture.bmp";
+    const std::string folder = MakeTemporaryFolder("bmp-image");
+    ASSERT_FALSE(folder.empty());
+    const std::string path = folder + "/picture.bmp";
     const RgbImage image = Numbered(7, 3);
     std::string error;
     ASSERT_TRUE(WriteBmpFile(path, image, &error)) << error;
@@ -145,12 +144,11 @@ TEST(BmpImage, FilesRoundTripAndMissingFilesAreReported) {
     ASSERT_TRUE(ReadBmpFile(path, &read, &error)) << error;
     EXPECT_TRUE(SameImage(image, read));
 
-    EXPECT_FALSE(ReadBmpFile(std::string(folder) + "/missing.bmp", &read, &error));
+    EXPECT_FALSE(ReadBmpFile(folder + "/missing.bmp", &read, &error));
     EXPECT_NE(error.find("missing.bmp"), std::string::npos) << error;
-    EXPECT_FALSE(WriteBmpFile(std::string(folder) + "/no/such/folder.bmp", image, &error));
+    EXPECT_FALSE(WriteBmpFile(folder + "/no/such/folder.bmp", image, &error));
     EXPECT_FALSE(WriteBmpFile(path, RgbImage(), &error)) << "an empty picture is no BMP";
-    std::remove(path.c_str());
-    rmdir(folder);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(BmpImage, FramesHoldThePictureInTheHostsColours) {

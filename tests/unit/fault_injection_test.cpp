@@ -9,14 +9,15 @@
 #include "apply/apply_callbacks.h"
 #include "start/bitmap_file.h"
 #include "start/mask_builder.h"
+#include "start/start_controls.h"
 #include "start/start_texts.h"
 #include "tests/support/mask_model.h"
 #include "tests/support/range_model.h"
 #include "tests/support/start_filter_fixture.h"
+#include "tests/support/temporary_folder.h"
 
 namespace {
-constexpr int kTrackX = 0, kTrackY = 1, kTrackWidth = 2, kTrackHeight = 3, kTrackSlot = 4;
-constexpr int kCheckInside = 0, kCheckBitmap = 2;
+using namespace start_controls;
 
 // 24 bits, 8 x 8: a mask build's working rows (over 1 KiB) are larger than the file (246 bytes).
 BmpPicture Gradient8x8() {
@@ -48,7 +49,7 @@ protected:
     void SetUp() override {
         pair = PairHost::Make({BuiltinKind::Invert});
         native_system::ResetRecords();
-        folder = MakeNativeTemporaryFolder("faults");
+        folder = MakeTemporaryFolder("faults");
         ASSERT_FALSE(folder.empty());
         picturePath = folder + "/gradient.bmp";
         ASSERT_TRUE(WriteBytes(picturePath, MakeBmp(Gradient8x8())));
@@ -78,7 +79,8 @@ protected:
         const std::vector<PixelYc> saved = frame.pixels, filtered = Inverted(frame);
         pair.host->RunChain(frame);
         ModelRegion region;
-        region.x = 1, region.y = 1, region.width = 4, region.height = 2, region.keepInside = Check(kCheckInside) != 0;
+        region.x = 1, region.y = 1, region.width = 4, region.height = 2;
+        region.keepInside = Check(kCheckInsideOnly) != 0;
         const bool applied = Same(frame.pixels, ModelApply(saved, filtered, width, height, width, region));
         EXPECT_TRUE(applied || Same(frame.pixels, filtered)) << "neither applied nor left alone";
         return applied;
@@ -126,8 +128,8 @@ TEST_F(PairFaultTest, RefusedMaskMemoryEndsMaskModeLosesNothingAndReservesNextTi
         pair.host->SetCheck(pair.start, kCheckBitmap, 1);
         native_system::AllowAllMemory();
         EXPECT_EQ(Check(kCheckBitmap), 0) << c.name;
-        EXPECT_STREQ(pair.start->record.checkNames[0], start_texts::kCheckInsideOnly) << c.name;
-        EXPECT_STREQ(pair.start->record.checkNames[2], start_texts::kCheckBitmap) << c.name;
+        EXPECT_STREQ(pair.start->record.checkNames[kCheckInsideOnly], start_texts::kCheckInsideOnly) << c.name;
+        EXPECT_STREQ(pair.start->record.checkNames[kCheckBitmap], start_texts::kCheckBitmap) << c.name;
         EXPECT_EQ(StartLibrary.RangeState.mask, nullptr) << c.name;
         EXPECT_EQ(StartLibrary.MaskCapacity, -1) << c.name;
         EXPECT_EQ(StartLibrary.BitmapSlots.fileNames[0], "gradient.bmp") << c.name;
@@ -239,7 +241,7 @@ protected:
         apply = host->AddFilter(*ApplyFilterTable(), "apply");
         start = host->AddFilter(*StartFilterTable(), "start");
         host->InitAll();
-        folder = MakeNativeTemporaryFolder("apply-first");
+        folder = MakeTemporaryFolder("apply-first");
     }
     void TearDown() override {
         host.reset();
@@ -262,7 +264,7 @@ TEST_P(ApplyBeforeStartTest, UsesThePreviousSnapshotWithinItsBounds) {
     StartLibrary.BitmapSlots.fileNames[0] = "gradient.bmp";
     StartLibrary.BitmapSlots.filePaths[0] = folder + "/gradient.bmp";
     ASSERT_TRUE(WriteBytes(StartLibrary.BitmapSlots.filePaths[0], MakeBmp(picture)));
-    host->SetCheck(start, kCheckInside, keepInside ? 1 : 0, false);
+    host->SetCheck(start, kCheckInsideOnly, keepInside ? 1 : 0, false);
     host->SetTrack(start, kTrackX, 1, false);
     host->SetTrack(start, kTrackY, 1, false);
     host->SetTrack(start, kTrackWidth, 6, false);

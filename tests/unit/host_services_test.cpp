@@ -1,16 +1,14 @@
 // Our host's services, as the plug-ins rely on them.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "testhost/builtin_filters.h"
 #include "testhost/colour_conversion.h"
 #include "testhost/host.h"
 #include "testhost/settings_store.h"
+#include "tests/support/temporary_folder.h"
 
 namespace {
 TEST(HostConversions, BlackWhiteAndGreyAsTheFiltersExpect) {
@@ -67,12 +65,6 @@ TEST(HostFilterList, ListsFiltersInTheOrderTheTestSetsAndReportsActivity) {
     EXPECT_EQ(services.isFilterActive(&b->record), 1);
 }
 
-std::string TemporaryFolder() {
-    char pattern[] = "/tmp/velmora-host-XXXXXX";
-    const char* folder = mkdtemp(pattern);
-    return folder ? folder : "/tmp";
-}
-
 TEST(HostSettingsStore, LongValuesAreCutToTheCallersBuffer) {
     Host host;
     HostedFilter* filter = host.AddFilter(BuiltinFilterTable(BuiltinKind::Grey));
@@ -89,7 +81,8 @@ TEST(HostSettingsStore, LongValuesAreCutToTheCallersBuffer) {
 }
 
 TEST(HostSettingsStore, EachFiltersValuesSurviveARestartOfTheHost) {
-    const std::string folder = TemporaryFolder();
+    const std::string folder = MakeTemporaryFolder("host-settings");
+    ASSERT_FALSE(folder.empty());
     const std::string awkward = "C:\\pictures\\a=b%20c\nd.bmp";
     {
         Host host(folder);
@@ -112,7 +105,7 @@ TEST(HostSettingsStore, EachFiltersValuesSurviveARestartOfTheHost) {
     EXPECT_EQ(one->store->Entries().size(), 2u);
 }
 TEST(HostSettingsStore, AHandEditedFileWithBrokenEscapesStillLoads) {
-    const std::string file = TemporaryFolder() + "/edited.ini";
+    const std::string file = MakeTemporaryFolder("host-settings-edited") + "/edited.ini";
     {
         std::FILE* out = std::fopen(file.c_str(), "wb");
         ASSERT_NE(out, nullptr);

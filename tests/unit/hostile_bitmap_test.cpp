@@ -71,13 +71,17 @@ protected:
         host->SetTrack(start, 2, 4, false);
         host->SetTrack(start, 3, 4, false);
     }
-    // Check box 2 ticked with the file in slot 0; true when mask mode held.
-    bool MaskModeHolds(const HostileCase& c) {
+    // Check box 2 ticked with the file in slot 0.
+    void TickBitmap(const HostileCase& c) {
         std::vector<uint8_t> bytes = MakeBmp(c.picture);
         c.edit(bytes);
         StartLibrary.BitmapSlots.fileNames[0] = "hostile.bmp";
         StartLibrary.BitmapSlots.filePaths[0] = WriteFile("hostile.bmp", bytes);
         host->SetCheck(start, 2, 1);
+    }
+    // The same, then unticked again; true when mask mode held.
+    bool MaskModeHolds(const HostileCase& c) {
+        TickBitmap(c);
         const bool held = Check(2) == 1 && StartLibrary.RangeState.mask != nullptr;
         host->SetCheck(start, 2, 0);
         return held;
@@ -160,12 +164,15 @@ TEST_F(HostileBitmapTest, FilesThatCannotBeUsedAreRefusedWithTheMessage) {
     };
     for (const HostileCase& c : cases) {
         native_system::ResetRecords();
-        EXPECT_FALSE(MaskModeHolds(c)) << c.name;
+        TickBitmap(c);
+        // The filter itself unticks the box and gives it back its name.
         EXPECT_EQ(Check(2), 0) << c.name;
         EXPECT_EQ(CheckName(2), start_texts::kCheckBitmap) << c.name;
+        EXPECT_EQ(StartLibrary.RangeState.mask, nullptr) << c.name;
         EXPECT_EQ(StartLibrary.HeldBitmap, nullptr) << c.name;
         ASSERT_EQ(native_system::MessagesShown().size(), 1u) << c.name;
         EXPECT_EQ(native_system::MessagesShown()[0].text, start_texts::kBadFormatMessage) << c.name;
+        host->SetCheck(start, 2, 0);
     }
     EXPECT_EQ(native_system::LiveBlocks(kNativeTemporaryMemory), 0u);
 }

@@ -16,6 +16,7 @@
 #include "start/mask_decoder.h"
 #include "start/mask_render.h"
 #include "testhost/colour_conversion.h"
+#include "tests/support/temporary_folder.h"
 #include "tests/support/test_host.h"
 
 namespace {
@@ -92,7 +93,7 @@ class ImageMagickBmpTest : public ::testing::Test {
 protected:
     void SetUp() override {
         native_system::AllowAllMemory();
-        folder = MakeNativeTemporaryFolder("imagemagick");
+        folder = MakeTemporaryFolder("imagemagick");
         ASSERT_FALSE(folder.empty());
         ASSERT_EQ(std::system("convert -version > /dev/null 2>&1"), 0)
             << "ImageMagick's convert is needed (scripts/install-dependencies.sh installs it)";

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "start/bitmap_file.h"
+#include "start/start_controls.h"
 #include "start/start_texts.h"
 #include "testhost/colour_conversion.h"
 #include "tests/support/start_filter_fixture.h"
 
 namespace {
+using namespace start_controls;
+
 int gConversions = 0;
 int32_t HOST_CALL CountingRgbToYc(PixelYc* destination, const PixelRgb* source, int32_t count) {
     ++gConversions;
@@ -34,13 +37,13 @@ protected:
         StartLibrary.BitmapSlots.filePaths[slot] = path;
     }
     void SetRegion(int32_t x, int32_t y, int32_t width, int32_t height) {
-        host->SetTrack(start, 0, x, false);
-        host->SetTrack(start, 1, y, false);
-        host->SetTrack(start, 2, width, false);
-        host->SetTrack(start, 3, height, false);
+        host->SetTrack(start, kTrackX, x, false);
+        host->SetTrack(start, kTrackY, y, false);
+        host->SetTrack(start, kTrackWidth, width, false);
+        host->SetTrack(start, kTrackHeight, height, false);
     }
     // Tick check box 2 and let UpdateSettings run.
-    void EnterMaskMode() { host->SetCheck(start, 2, 1); }
+    void EnterMaskMode() { host->SetCheck(start, kCheckBitmap, 1); }
     std::vector<int16_t> MaskWeights() const {
         std::vector<int16_t> weights;
         if (!StartLibrary.RangeState.mask) return weights;
@@ -48,18 +51,19 @@ protected:
         return weights;
     }
     void ExpectRectangleMode(const char* why) const {
-        EXPECT_EQ(Check(2), 0) << why;
-        EXPECT_EQ(CheckName(0), start_texts::kCheckInsideOnly) << why;
-        EXPECT_EQ(CheckName(2), start_texts::kCheckBitmap) << why;
+        EXPECT_EQ(Check(kCheckBitmap), 0) << why;
+        EXPECT_EQ(CheckName(kCheckInsideOnly), start_texts::kCheckInsideOnly) << why;
+        EXPECT_EQ(CheckName(kCheckBitmap), start_texts::kCheckBitmap) << why;
         // The very texts the table holds at load, not copies of them.
-        EXPECT_EQ(static_cast<const void*>(start->record.checkNames[0]),
+        EXPECT_EQ(static_cast<const void*>(start->record.checkNames[kCheckInsideOnly]),
                   static_cast<const void*>(start_texts::kCheckInsideOnly)) << why;
-        EXPECT_EQ(static_cast<const void*>(start->record.checkNames[2]), static_cast<const void*>(start_texts::kCheckBitmap))
+        EXPECT_EQ(static_cast<const void*>(start->record.checkNames[kCheckBitmap]),
+                  static_cast<const void*>(start_texts::kCheckBitmap))
             << why;
         EXPECT_EQ(StartLibrary.RangeState.mask, nullptr) << why;
         EXPECT_EQ(StartLibrary.HeldBitmap, nullptr) << why;
-        EXPECT_EQ(StartLibrary.RangeState.right, start->trackValues[0] + start->trackValues[2]) << why;
-        EXPECT_EQ(StartLibrary.RangeState.bottom, start->trackValues[1] + start->trackValues[3]) << why;
+        EXPECT_EQ(StartLibrary.RangeState.right, start->trackValues[kTrackX] + start->trackValues[kTrackWidth]) << why;
+        EXPECT_EQ(StartLibrary.RangeState.bottom, start->trackValues[kTrackY] + start->trackValues[kTrackHeight]) << why;
     }
     std::string checker;
 };
@@ -69,10 +73,10 @@ TEST_F(MaskBuilderTest, BuildsTheScaledMaskTopRowFirstAndRenamesTheCheckBoxes) {
     SetRegion(3, 5, 4, 2);
     const int redrawsBefore = start->redrawCount;
     EnterMaskMode();
-    EXPECT_EQ(Check(2), 1);
-    EXPECT_EQ(CheckName(0), start_texts::kCheckWhiteOnly);
-    EXPECT_EQ(CheckName(2), "checker.bmp");
-    EXPECT_EQ(start->record.checkNames[2], StartLibrary.BitmapCheckLabel);
+    EXPECT_EQ(Check(kCheckBitmap), 1);
+    EXPECT_EQ(CheckName(kCheckInsideOnly), start_texts::kCheckWhiteOnly);
+    EXPECT_EQ(CheckName(kCheckBitmap), "checker.bmp");
+    EXPECT_EQ(start->record.checkNames[kCheckBitmap], StartLibrary.BitmapCheckLabel);
     EXPECT_EQ(start->redrawCount, redrawsBefore + 1);
     EXPECT_EQ(StartLibrary.RangeState.left, 3);
     EXPECT_EQ(StartLibrary.RangeState.top, 5);
@@ -86,23 +90,23 @@ TEST_F(MaskBuilderTest, BuildsTheScaledMaskTopRowFirstAndRenamesTheCheckBoxes) {
 
     // A change of size alone rebuilds the same picture from the held bytes.
     BitmapFile* held = StartLibrary.HeldBitmap;
-    host->SetTrack(start, 2, 2);
+    host->SetTrack(start, kTrackWidth, 2);
     EXPECT_EQ(StartLibrary.HeldBitmap, held);
     EXPECT_EQ(MaskWeights(), (std::vector<int16_t>{4096, 0, 0, 0}));
 
     // Moving the region builds nothing.
     gConversions = 0;
     PixelYc* mask = StartLibrary.RangeState.mask;
-    host->SetTrack(start, 0, 9);
-    host->SetTrack(start, 1, 7);
-    host->SetCheck(start, 0, 0);
-    host->SetCheck(start, 1, 1);
+    host->SetTrack(start, kTrackX, 9);
+    host->SetTrack(start, kTrackY, 7);
+    host->SetCheck(start, kCheckInsideOnly, 0);
+    host->SetCheck(start, kCheckPreview, 1);
     EXPECT_EQ(gConversions, 0);
     EXPECT_EQ(StartLibrary.RangeState.mask, mask);
     EXPECT_EQ(StartLibrary.RangeState.right, 2);
 
     // Leaving mask mode restores the rectangle.
-    host->SetCheck(start, 2, 0);
+    host->SetCheck(start, kCheckBitmap, 0);
     ExpectRectangleMode("check box 2 off");
     EXPECT_EQ(StartLibrary.RangeState.left, 9);
 }
@@ -124,21 +128,21 @@ TEST_F(MaskBuilderTest, ModeSwitchEdgeCases) {
     // W = H = 0: loaded and renamed, but nothing built.
     SetSlot(0, "checker.bmp", checker);
     EnterMaskMode();
-    EXPECT_EQ(Check(2), 1);
+    EXPECT_EQ(Check(kCheckBitmap), 1);
     EXPECT_NE(StartLibrary.HeldBitmap, nullptr);
-    EXPECT_EQ(CheckName(2), "checker.bmp");
+    EXPECT_EQ(CheckName(kCheckBitmap), "checker.bmp");
     EXPECT_EQ(StartLibrary.RangeState.mask, nullptr);
     EXPECT_EQ(gConversions, 0);
     // W alone: a build of 0 pixels gets no memory, and mask mode ends.
-    host->SetTrack(start, 2, 6);
+    host->SetTrack(start, kTrackWidth, 6);
     ExpectRectangleMode("W alone after W = H = 0");
 
     // With a MaskBuffer from an earlier build, a W of 0 builds an empty mask and mask mode stays.
     SetRegion(0, 0, 2, 2);
     EnterMaskMode();
     ASSERT_NE(StartLibrary.RangeState.mask, nullptr);
-    host->SetTrack(start, 2, 0);
-    EXPECT_EQ(Check(2), 1);
+    host->SetTrack(start, kTrackWidth, 0);
+    EXPECT_EQ(Check(kCheckBitmap), 1);
     EXPECT_NE(StartLibrary.RangeState.mask, nullptr);
     EXPECT_EQ(StartLibrary.RangeState.right, 0);
     EXPECT_EQ(StartLibrary.RangeState.bottom, 2);
@@ -148,16 +152,16 @@ TEST_F(MaskBuilderTest, SlotsThatShareAPathKeepTheHeldFile) {
     SetSlot(3, "a.bmp", checker);
     SetSlot(4, "b.bmp", checker);
     SetRegion(0, 0, 2, 2);
-    host->SetTrack(start, 4, 3, false);
+    host->SetTrack(start, kTrackSlot, 3, false);
     EnterMaskMode();
     BitmapFile* held = StartLibrary.HeldBitmap;
     ASSERT_NE(held, nullptr);
     gConversions = 0;
-    host->SetTrack(start, 4, 4);
+    host->SetTrack(start, kTrackSlot, 4);
     EXPECT_EQ(StartLibrary.HeldBitmap, held);
     EXPECT_EQ(gConversions, 0);
-    EXPECT_EQ(CheckName(2), "b.bmp");
-    host->SetTrack(start, 2, 4);  // unless the size changed
+    EXPECT_EQ(CheckName(kCheckBitmap), "b.bmp");
+    host->SetTrack(start, kTrackWidth, 4);  // unless the size changed
     EXPECT_EQ(gConversions, 2);
 
     // A path that differs only in case is another file.
@@ -175,10 +179,10 @@ TEST_F(MaskBuilderTest, ANameWithAnEmptyPathKeepsMaskModeAndTheOldMask) {
     EnterMaskMode();
     PixelYc* mask = StartLibrary.RangeState.mask;
     ASSERT_NE(mask, nullptr);
-    host->SetTrack(start, 4, 1);
-    EXPECT_EQ(Check(2), 1);
-    EXPECT_EQ(CheckName(0), start_texts::kCheckWhiteOnly);
-    EXPECT_EQ(CheckName(2), "lost.bmp");
+    host->SetTrack(start, kTrackSlot, 1);
+    EXPECT_EQ(Check(kCheckBitmap), 1);
+    EXPECT_EQ(CheckName(kCheckInsideOnly), start_texts::kCheckWhiteOnly);
+    EXPECT_EQ(CheckName(kCheckBitmap), "lost.bmp");
     EXPECT_EQ(StartLibrary.HeldBitmap, nullptr);
     EXPECT_EQ(StartLibrary.RangeState.mask, mask);
     EXPECT_EQ(StartLibrary.RangeState.right, 2);
@@ -196,9 +200,9 @@ TEST_F(MaskBuilderTest, AFilePickedInMaskModeTakesEffectAtTheNextUpdate) {
     EXPECT_EQ(SlotPath(0), white);
     EXPECT_EQ(Label(), "0:white.bmp");
     EXPECT_EQ(MaskWeights(), before);
-    EXPECT_EQ(CheckName(2), "checker.bmp");
+    EXPECT_EQ(CheckName(kCheckBitmap), "checker.bmp");
     host->UpdateSettings(start);
-    EXPECT_EQ(CheckName(2), "white.bmp");
+    EXPECT_EQ(CheckName(kCheckBitmap), "white.bmp");
     EXPECT_EQ(MaskWeights(), (std::vector<int16_t>{4096, 4096, 4096, 4096}));
 }
 
@@ -206,10 +210,10 @@ TEST_F(MaskBuilderTest, TheCheckBoxLabelIsACopyOfTheName) {
     SetSlot(0, "checker.bmp", checker);
     EnterMaskMode();
     StartLibrary.BitmapSlots.fileNames[0] = "renamed.bmp";
-    EXPECT_EQ(CheckName(2), "checker.bmp");
+    EXPECT_EQ(CheckName(kCheckBitmap), "checker.bmp");
     StartLibrary.BitmapSlots.fileNames[0] = std::string(5000, 'n');  // longer than the label: cut to it
     host->UpdateSettings(start);
-    EXPECT_EQ(CheckName(2), std::string(4095, 'n'));
+    EXPECT_EQ(CheckName(kCheckBitmap), std::string(4095, 'n'));
 }
 
 TEST_F(MaskBuilderTest, FailuresEndMaskMode) {

@@ -8,6 +8,7 @@
 #include "start/mask_render.h"
 #include "start/mask_scaler.h"
 #include "tests/support/bmp_fixture.h"
+#include "tests/support/temporary_folder.h"
 #include "tests/support/test_host.h"
 
 namespace {
@@ -36,7 +37,7 @@ class MaskDecoderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         native_system::AllowAllMemory();
-        folder = MakeNativeTemporaryFolder("mask-decoder");
+        folder = MakeTemporaryFolder("mask-decoder");
         ASSERT_FALSE(folder.empty());
     }
     // The decoded image, top row first, as 0xRRGGBB per pixel.

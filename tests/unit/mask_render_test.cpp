@@ -14,6 +14,7 @@
 #include "testhost/colour_conversion.h"
 #include "tests/support/bmp_fixture.h"
 #include "tests/support/reference_decoder.h"
+#include "tests/support/temporary_folder.h"
 #include "tests/support/test_host.h"
 
 namespace {
@@ -125,7 +126,7 @@ class MaskRenderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         native_system::AllowAllMemory();
-        folder = MakeNativeTemporaryFolder("mask-render");
+        folder = MakeTemporaryFolder("mask-render");
         ASSERT_FALSE(folder.empty());
     }
     bool Load(const std::vector<uint8_t>& bytes, BitmapFile* file, BitmapLayout* layout) {

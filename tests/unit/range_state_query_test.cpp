@@ -6,10 +6,13 @@
 #include "pair/range_state_query.h"
 #include "platform/native/native_system_control.h"
 #include "start/start_callbacks.h"
+#include "start/start_controls.h"
 #include "start/start_state.h"
 #include "tests/support/test_host.h"
 
 namespace {
+using namespace start_controls;
+
 class RangeStateQueryTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -51,7 +54,7 @@ TEST_F(RangeStateQueryTest, ReportsTheHostsActivityButZeroAfterAPreviewFrame) {
     EXPECT_EQ(StartLibrary.RangeState.activity, 1);
 
     HostFrame frame(4, 3, 4, 3);
-    host->SetCheck(start, 1, 1, false);  // preview on
+    host->SetCheck(start, kCheckPreview, 1, false);  // preview on
     host->ProcessFrame(start, frame);
     Query();
     EXPECT_EQ(StartLibrary.RangeState.activity, 0);

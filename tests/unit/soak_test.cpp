@@ -9,6 +9,7 @@
 #include "platform/native/native_system_control.h"
 #include "start/start_callbacks.h"
 #include "tests/support/soak_driver.h"
+#include "tests/support/temporary_folder.h"
 #include "tests/support/test_host.h"
 
 namespace {
@@ -28,7 +29,7 @@ TEST(Soak, TenThousandFramesMatchTheModelInBoundedMemoryAndLeaveNothing) {
     native_system::AllowAllMemory();
     native_system::ResetRecords();
     native_system::ResetPeakBytes(kNativeSharedMemory);
-    const std::string folder = MakeNativeTemporaryFolder("soak");
+    const std::string folder = MakeTemporaryFolder("soak");
     ASSERT_FALSE(folder.empty());
     Host host;
     HostedFilter* start = host.AddFilter(*StartFilterTable(), "start");

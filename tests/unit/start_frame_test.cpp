@@ -6,12 +6,15 @@
 #include "platform/native/native_system_control.h"
 #include "start/frame_snapshot.h"
 #include "start/kernels/mask_preview.h"
+#include "start/start_controls.h"
 #include "start/start_state.h"
 #include "testhost/colour_conversion.h"
 #include "tests/support/range_model.h"
 #include "tests/support/test_host.h"
 
 namespace {
+using namespace start_controls;
+
 void FillPattern(HostFrame& frame, int seed = 0) {
     for (size_t i = 0; i < frame.pixels.size(); ++i)
         frame.pixels[i] = PixelYc{int16_t((i * 37 + seed) % 4097), int16_t(int(i % 200) - 100), int16_t(int(i % 90) - 45)};
@@ -24,10 +27,10 @@ protected:
     void SetUp() override { pair = PairHost::Make(); }
     void TearDown() override { ResetStartLibrary(); }
     void SetRegion(int x, int y, int w, int h) {
-        pair.host->SetTrack(pair.start, 0, x);
-        pair.host->SetTrack(pair.start, 1, y);
-        pair.host->SetTrack(pair.start, 2, w);
-        pair.host->SetTrack(pair.start, 3, h);
+        pair.host->SetTrack(pair.start, kTrackX, x);
+        pair.host->SetTrack(pair.start, kTrackY, y);
+        pair.host->SetTrack(pair.start, kTrackWidth, w);
+        pair.host->SetTrack(pair.start, kTrackHeight, h);
     }
     PairHost pair;
 };
@@ -46,7 +49,7 @@ TEST_F(StartFrameTest, SnapshotIsTheWholeEditBufferAndTheFrameStaysAsItWas) {
 
 TEST_F(StartFrameTest, PublishesTheRegionAndCheckBoxesEveryFrame) {
     SetRegion(3, 4, 10, 20);
-    pair.host->SetCheck(pair.start, 0, 0);
+    pair.host->SetCheck(pair.start, kCheckInsideOnly, 0);
     HostFrame frame(16, 16, 16, 16);
     pair.host->ProcessFrame(pair.start, frame);
     EXPECT_EQ(StartLibrary.RangeState.left, 3);
@@ -63,13 +66,13 @@ TEST_F(StartFrameTest, PreviewCopiesNothingUntilItIsOffAgain) {
     pair.host->ProcessFrame(pair.start, first);
     const std::vector<PixelYc> saved(StartLibrary.RangeState.snapshot, StartLibrary.RangeState.snapshot + 16);
 
-    pair.host->SetCheck(pair.start, 1, 1);
+    pair.host->SetCheck(pair.start, kCheckPreview, 1);
     HostFrame second(4, 4, 4, 4);
     FillPattern(second, 2);
     pair.host->ProcessFrame(pair.start, second);
     EXPECT_EQ(std::memcmp(StartLibrary.RangeState.snapshot, saved.data(), 16 * sizeof(PixelYc)), 0);
 
-    pair.host->SetCheck(pair.start, 1, 0);
+    pair.host->SetCheck(pair.start, kCheckPreview, 0);
     const std::vector<PixelYc> expected = second.pixels;
     pair.host->ProcessFrame(pair.start, second);
     EXPECT_EQ(std::memcmp(StartLibrary.RangeState.snapshot, expected.data(), 16 * sizeof(PixelYc)), 0);
@@ -86,7 +89,7 @@ class OutlinePreviewTest : public StartFrameTest, public ::testing::WithParamInt
 TEST_P(OutlinePreviewTest, InvertsTheOutlineClippedToTheFrame) {
     const OutlineCase& c = GetParam();
     SetRegion(c.x, c.y, c.w, c.h);
-    pair.host->SetCheck(pair.start, 1, 1);
+    pair.host->SetCheck(pair.start, kCheckPreview, 1);
     HostFrame frame(12, 9, 14, 10);
     FillPattern(frame);
     const std::vector<PixelYc> before = frame.pixels;
@@ -137,11 +140,11 @@ TEST_F(StartFrameTest, MaskPreviewMultipliesByTheMaskOrItsComplement) {
         StartLibrary.RangeState.right = maskWidth;  // mask mode keeps the mask's size in these words
         StartLibrary.RangeState.bottom = maskHeight;
 
-        pair.host->SetTrack(pair.start, 0, 3, false);
-        pair.host->SetTrack(pair.start, 1, 5, false);
-        pair.host->SetCheck(pair.start, 0, keepWhite ? 1 : 0, false);
-        pair.host->SetCheck(pair.start, 1, 1, false);
-        pair.host->SetCheck(pair.start, 2, 1, false);  // mask mode, without a rebuild
+        pair.host->SetTrack(pair.start, kTrackX, 3, false);
+        pair.host->SetTrack(pair.start, kTrackY, 5, false);
+        pair.host->SetCheck(pair.start, kCheckInsideOnly, keepWhite ? 1 : 0, false);
+        pair.host->SetCheck(pair.start, kCheckPreview, 1, false);
+        pair.host->SetCheck(pair.start, kCheckBitmap, 1, false);  // mask mode, without a rebuild
         HostFrame frame(6, 7, 8, 7);  // the mask reaches past column 5 and row 6
         FillPattern(frame);
         frame.At(5, 3) = PixelYc{-100, -100, 100};
@@ -175,8 +178,8 @@ TEST(MaskPreviewArithmetic, TruncatesTowardZero) {
 }
 
 TEST_F(StartFrameTest, MaskPreviewWithoutAMaskDrawsNothing) {
-    pair.host->SetCheck(pair.start, 1, 1, false);
-    pair.host->SetCheck(pair.start, 2, 1, false);
+    pair.host->SetCheck(pair.start, kCheckPreview, 1, false);
+    pair.host->SetCheck(pair.start, kCheckBitmap, 1, false);
     HostFrame frame(4, 4, 4, 4);
     FillPattern(frame);
     const std::vector<PixelYc> before = frame.pixels;

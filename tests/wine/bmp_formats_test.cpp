@@ -12,6 +12,7 @@
 #include "tests/support/bmp_fixture.h"
 #include "tests/support/mask_model.h"
 #include "tests/wine/dialog_driver.h"
+#include "tests/support/temporary_folder.h"
 #include "tests/wine/wine_test_support.h"
 
 namespace {

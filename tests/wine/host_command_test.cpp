@@ -11,6 +11,7 @@
 #include "testhost/sample_pictures.h"
 #include "testhost/terminal_text.h"
 #include "tests/support/command_expectation.h"
+#include "tests/support/temporary_folder.h"
 #include "tests/wine/wine_test_support.h"
 
 namespace {

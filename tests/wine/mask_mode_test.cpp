@@ -8,15 +8,20 @@
 #include <vector>
 
 #include "pair/range_state_query.h"
+#include "start/resource_ids.h"
+#include "start/start_controls.h"
 #include "testhost/builtin_filters.h"
 #include "testhost/colour_conversion.h"
 #include "testhost/host.h"
 #include "tests/support/bmp_fixture.h"
 #include "tests/support/range_model.h"
+#include "tests/support/temporary_folder.h"
 #include "tests/wine/dialog_driver.h"
 #include "tests/wine/wine_test_support.h"
 
 namespace {
+using namespace start_controls;
+
 const char kOpenTitle[] = "\x83r\x83\x62\x83g\x83}\x83\x62\x83v\x82\xF0\x8AJ\x82\xAD";  // ビットマップを開く
 const char kSelectButton[] = "\x83t\x83@\x83\x43\x83\x8B\x91I\x91\xF0";                  // ファイル選択
 const char kBadFormat[] =
@@ -28,7 +33,7 @@ HWND SettingsWindowOf(HostedFilter* filter) { return static_cast<HWND>(filter->r
 HWND PanelOf(HostedFilter* filter) {
     HWND settings = SettingsWindowOf(filter);
     for (HWND child = GetWindow(settings, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-        if (GetDlgItem(child, 4000) && GetDlgItem(child, 4001)) return child;
+        if (GetDlgItem(child, IDC_SELECT_FILE_BUTTON) && GetDlgItem(child, IDC_SLOT_LABEL)) return child;
     return nullptr;
 }
 
@@ -53,7 +58,9 @@ RECT RectInParent(HWND child) {
 }
 
 // The panel's button, as a click would send it; returns once the dialog is closed.
-void PressSelectButton(HWND panel) { SendMessageA(panel, WM_COMMAND, MAKEWPARAM(4000, BN_CLICKED), 0); }
+void PressSelectButton(HWND panel) {
+    SendMessageA(panel, WM_COMMAND, MAKEWPARAM(IDC_SELECT_FILE_BUTTON, BN_CLICKED), 0);
+}
 
 void Pick(HWND panel, const std::string& path) {
     DialogDriver driver(kOpenTitle, [&](HWND dialog) { TypePathAndConfirm(dialog, path); });
@@ -83,10 +90,10 @@ TEST(MaskPanel, SitsBelowTheHostsControlsPicksFilesAndKeepsThemAcrossARestart) {
         host.InitFilter(start);
 
         HWND panel = PanelOf(start);
-        ASSERT_NE(panel, nullptr) << "no panel with controls 4000 and 4001 in the settings window";
+        ASSERT_NE(panel, nullptr) << "no panel with the select button and the slot label in the settings window";
         EXPECT_EQ(GetParent(panel), settings);
-        EXPECT_EQ(ControlText(panel, 4000), kSelectButton);
-        EXPECT_EQ(ControlText(panel, 4001), "0:");
+        EXPECT_EQ(ControlText(panel, IDC_SELECT_FILE_BUTTON), kSelectButton);
+        EXPECT_EQ(ControlText(panel, IDC_SLOT_LABEL), "0:");
         // The window grew by the panel's height alone, and the panel fills that band.
         const RECT after = ClientRect(settings);
         const RECT panelClient = ClientRect(panel);
@@ -100,16 +107,16 @@ TEST(MaskPanel, SitsBelowTheHostsControlsPicksFilesAndKeepsThemAcrossARestart) {
                 EXPECT_LE(RectInParent(child).bottom, panelPlace.top) << "a host control overlaps";
             }
 
-        host.SetTrack(start, 4, 3);
-        EXPECT_EQ(ControlText(panel, 4001), "3:");
+        host.SetTrack(start, kTrackSlot, 3);
+        EXPECT_EQ(ControlText(panel, IDC_SLOT_LABEL), "3:");
         Pick(panel, white);
-        EXPECT_EQ(ControlText(panel, 4001), "3:white.bmp");
+        EXPECT_EQ(ControlText(panel, IDC_SLOT_LABEL), "3:white.bmp");
 
-        host.SetTrack(start, 4, 4);
+        host.SetTrack(start, kTrackSlot, 4);
         DialogDriver cancel(kOpenTitle, Cancel);
         PressSelectButton(panel);
         EXPECT_TRUE(cancel.Acted());
-        EXPECT_EQ(ControlText(panel, 4001), "4:");
+        EXPECT_EQ(ControlText(panel, IDC_SLOT_LABEL), "4:");
         host.ExitAll();
         EXPECT_EQ(PanelOf(start), nullptr);
     }
@@ -126,8 +133,8 @@ TEST(MaskPanel, SitsBelowTheHostsControlsPicksFilesAndKeepsThemAcrossARestart) {
     host.InitFilter(start);
     HWND panel = PanelOf(start);
     ASSERT_NE(panel, nullptr);
-    host.SetTrack(start, 4, 3);
-    EXPECT_EQ(ControlText(panel, 4001), "3:white.bmp");
+    host.SetTrack(start, kTrackSlot, 3);
+    EXPECT_EQ(ControlText(panel, IDC_SLOT_LABEL), "3:white.bmp");
     host.ExitAll();
 }
 
@@ -177,14 +184,14 @@ protected:
 };
 
 TEST_F(MaskChain, BlendsByTheMaskForBothSidesAndRefusesANonBitmapWithTheMessage) {
-    host->SetTrack(start, 0, 2, false);
-    host->SetTrack(start, 1, 1, false);
-    host->SetTrack(start, 2, 4, false);
-    host->SetTrack(start, 3, 2, false);
-    host->SetTrack(start, 4, 1, false);
-    host->SetCheck(start, 2, 1);
-    ASSERT_EQ(start->checkValues[2], 1);
-    EXPECT_STREQ(start->record.checkNames[2], "mask.bmp");
+    host->SetTrack(start, kTrackX, 2, false);
+    host->SetTrack(start, kTrackY, 1, false);
+    host->SetTrack(start, kTrackWidth, 4, false);
+    host->SetTrack(start, kTrackHeight, 2, false);
+    host->SetTrack(start, kTrackSlot, 1, false);
+    host->SetCheck(start, kCheckBitmap, 1);
+    ASSERT_EQ(start->checkValues[kCheckBitmap], 1);
+    EXPECT_STREQ(start->record.checkNames[kCheckBitmap], "mask.bmp");
     const int32_t* words = Words();
     ASSERT_NE(words, nullptr);
     ASSERT_NE(words[10], 0);
@@ -198,7 +205,7 @@ TEST_F(MaskChain, BlendsByTheMaskForBothSidesAndRefusesANonBitmapWithTheMessage)
     }
 
     for (int32_t keepInside : {1, 0}) {
-        host->SetCheck(start, 0, keepInside);
+        host->SetCheck(start, kCheckInsideOnly, keepInside);
         HostFrame frame(8, 5, 10, 6);
         for (size_t i = 0; i < frame.pixels.size(); ++i)
             frame.pixels[i] = PixelYc{int16_t(100 + 37 * i), int16_t(int(i % 7) * 50 - 150), int16_t(40 - int(i))};
@@ -227,11 +234,11 @@ TEST_F(MaskChain, BlendsByTheMaskForBothSidesAndRefusesANonBitmapWithTheMessage)
             shown = FirstStaticText(box);
             PostMessageA(box, WM_COMMAND, IDOK, 0);
         });
-        host->SetTrack(start, 4, 2);
+        host->SetTrack(start, kTrackSlot, 2);
         EXPECT_TRUE(driver.Acted()) << "no message box";
     }
     EXPECT_EQ(shown, kBadFormat);
-    EXPECT_EQ(start->checkValues[2], 0);
+    EXPECT_EQ(start->checkValues[kCheckBitmap], 0);
     EXPECT_EQ(Words()[10], 0);
     EXPECT_EQ(Words()[7], 2 + 4);
 }

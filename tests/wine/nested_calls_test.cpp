@@ -18,6 +18,7 @@
 #include "tests/support/range_model.h"
 #include "tests/wine/dialog_driver.h"
 #include "tests/wine/modal_loop.h"
+#include "tests/support/temporary_folder.h"
 #include "tests/wine/wine_test_support.h"
 
 namespace {

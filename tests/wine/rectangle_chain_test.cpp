@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 
+#include "start/start_controls.h"
 #include "testhost/builtin_filters.h"
 #include "testhost/colour_conversion.h"
 #include "testhost/host.h"
@@ -13,6 +14,8 @@
 #include "tests/wine/wine_test_support.h"
 
 namespace {
+using namespace start_controls;
+
 const char kStartName[] = "\x83x\x83\x8B\x83\x82\x83\x89\x8AJ\x8En";  // ベルモラ開始
 
 bool SameFrames(const std::vector<PixelYc>& a, const std::vector<PixelYc>& b) {
@@ -49,11 +52,11 @@ struct Chain {
     }
     ~Chain() { host.ExitAll(); }
     void Region(int x, int y, int w, int h, bool keepInside) {
-        host.SetTrack(start, 0, x);
-        host.SetTrack(start, 1, y);
-        host.SetTrack(start, 2, w);
-        host.SetTrack(start, 3, h);
-        host.SetCheck(start, 0, keepInside ? 1 : 0);
+        host.SetTrack(start, kTrackX, x);
+        host.SetTrack(start, kTrackY, y);
+        host.SetTrack(start, kTrackWidth, w);
+        host.SetTrack(start, kTrackHeight, h);
+        host.SetCheck(start, kCheckInsideOnly, keepInside ? 1 : 0);
     }
 };
 
@@ -120,7 +123,7 @@ TEST(RectangleChain, OutlinePreviewIsClippedToTheFrameAndNothingIsRestored) {
     ASSERT_TRUE(chain.start && chain.apply);
     const int width = 18, height = 10, stride = 20;
     chain.Region(12, 6, 9, 9, true);  // right and bottom edges fall outside the frame
-    chain.host.SetCheck(chain.start, 1, 1);
+    chain.host.SetCheck(chain.start, kCheckPreview, 1);
     HostFrame frame(width, height, stride, height);
     FillRandom(frame, 5);
     HostFrame expected = frame;

@@ -8,14 +8,18 @@
 #include <cstring>
 
 #include "pair/range_state_query.h"
+#include "start/start_controls.h"
 #include "testhost/builtin_filters.h"
 #include "testhost/host.h"
 #include "tests/support/bmp_fixture.h"
 #include "tests/support/mask_model.h"
 #include "tests/support/range_model.h"
+#include "tests/support/temporary_folder.h"
 #include "tests/wine/wine_test_support.h"
 
 namespace {
+using namespace start_controls;
+
 constexpr int32_t kX = 1, kY = 1, kWidth = 4, kHeight = 3;
 
 BmpPicture Mask() {
@@ -34,11 +38,11 @@ protected:
         start->store->Save("BmpFileName0", "mask.bmp");
         start->store->Save("BmpFilePath0", folder + "\\mask.bmp");
         host.InitAll();
-        host.SetTrack(start, 0, kX, false);
-        host.SetTrack(start, 1, kY, false);
-        host.SetTrack(start, 2, kWidth, false);
-        host.SetTrack(start, 3, kHeight, false);
-        host.SetCheck(start, 0, 0);
+        host.SetTrack(start, kTrackX, kX, false);
+        host.SetTrack(start, kTrackY, kY, false);
+        host.SetTrack(start, kTrackWidth, kWidth, false);
+        host.SetTrack(start, kTrackHeight, kHeight, false);
+        host.SetCheck(start, kCheckInsideOnly, 0);
         maskModel = ModelScaledMask(ModelDecodedPicture(Mask()), 2, 2, kWidth, kHeight);
     }
 
@@ -52,8 +56,8 @@ protected:
         inverted.info.editBuffer = inverted.pixels.data();
         BuiltinFilterTable(BuiltinKind::Invert).processFrame(nullptr, &inverted.info);
         host.RunChain(frame);
-        ModelRegion region{kX, kY, kWidth, kHeight, start->checkValues[0] != 0, nullptr};
-        if (start->checkValues[2] == 1) region.mask = &maskModel;
+        ModelRegion region{kX, kY, kWidth, kHeight, start->checkValues[kCheckInsideOnly] != 0, nullptr};
+        if (start->checkValues[kCheckBitmap] == 1) region.mask = &maskModel;
         const std::vector<PixelYc> expected = ModelApply(saved, inverted.pixels, 8, 6, 9, region);
         return std::memcmp(frame.pixels.data(), expected.data(), expected.size() * sizeof(PixelYc)) == 0;
     }
@@ -70,14 +74,14 @@ TEST_F(ReloadUnderWine, TheNextFramesFollowTheReloadedLibrary) {
     host.UpdateSettings(start);  // the settings window shows the values to the new library
     EXPECT_TRUE(FrameMatchesTheModel(2)) << "rectangle after the reload";
 
-    host.SetCheck(start, 2, 1);  // the slot came back through the store
-    ASSERT_EQ(start->checkValues[2], 1);
+    host.SetCheck(start, kCheckBitmap, 1);  // the slot came back through the store
+    ASSERT_EQ(start->checkValues[kCheckBitmap], 1);
     EXPECT_TRUE(FrameMatchesTheModel(3)) << "mask mode";
     ASSERT_TRUE(host.Reload(start));
     host.UpdateSettings(start);
-    EXPECT_EQ(start->checkValues[2], 1);
+    EXPECT_EQ(start->checkValues[kCheckBitmap], 1);
     EXPECT_TRUE(FrameMatchesTheModel(4)) << "mask mode after the reload";
-    host.SetCheck(start, 0, 1);
+    host.SetCheck(start, kCheckInsideOnly, 1);
     EXPECT_TRUE(FrameMatchesTheModel(5)) << "the other side of the mask";
 
     host.Unload(start);  // gone for good: the apply filter leaves the frames alone

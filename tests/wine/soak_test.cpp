@@ -16,6 +16,7 @@
 #include "testhost/builtin_filters.h"
 #include "testhost/host.h"
 #include "tests/support/soak_driver.h"
+#include "tests/support/temporary_folder.h"
 #include "tests/wine/wine_test_support.h"
 
 namespace {

@@ -6,10 +6,13 @@
 #include <string>
 
 #include "pair/range_state_query.h"
+#include "start/start_controls.h"
 #include "testhost/host.h"
 #include "tests/wine/wine_test_support.h"
 
 namespace {
+using namespace start_controls;
+
 std::string Text(const char* text) { return text ? text : "<null>"; }
 
 TEST(StartLibrary, TableAsTheEditorReadsIt) {
@@ -34,12 +37,13 @@ TEST(StartLibrary, TableAsTheEditorReadsIt) {
         EXPECT_EQ(table->trackUpperBounds[i], upper[i]);
     }
     ASSERT_EQ(table->checkCount, 3);
-    EXPECT_EQ(Text(table->checkNames[0]), "\x94\xCD\x88\xCD\x93\xE0\x82\xCC\x82\xDD\x83t\x83\x42\x83\x8B\x83^\x81[");
-    EXPECT_EQ(Text(table->checkNames[1]), "\x94\xCD\x88\xCD\x83`\x83\x46\x83\x62\x83N");
-    EXPECT_EQ(Text(table->checkNames[2]), "\x83r\x83\x62\x83g\x83}\x83\x62\x83v");
-    EXPECT_EQ(table->checkInitialValues[0], 1);
-    EXPECT_EQ(table->checkInitialValues[1], 0);
-    EXPECT_EQ(table->checkInitialValues[2], 0);
+    EXPECT_EQ(Text(table->checkNames[kCheckInsideOnly]),
+              "\x94\xCD\x88\xCD\x93\xE0\x82\xCC\x82\xDD\x83t\x83\x42\x83\x8B\x83^\x81[");
+    EXPECT_EQ(Text(table->checkNames[kCheckPreview]), "\x94\xCD\x88\xCD\x83`\x83\x46\x83\x62\x83N");
+    EXPECT_EQ(Text(table->checkNames[kCheckBitmap]), "\x83r\x83\x62\x83g\x83}\x83\x62\x83v");
+    EXPECT_EQ(table->checkInitialValues[kCheckInsideOnly], 1);
+    EXPECT_EQ(table->checkInitialValues[kCheckPreview], 0);
+    EXPECT_EQ(table->checkInitialValues[kCheckBitmap], 0);
 
     EXPECT_NE(table->processFrame, nullptr);
     EXPECT_NE(table->initFilter, nullptr);

@@ -7,5 +7,3 @@
 std::string ProgramFolder();
 std::string StartLibraryPath();
 std::string ApplyLibraryPath();
-// A fresh, empty folder for one test's files.
-std::string MakeTemporaryFolder(const std::string& name);
