@@ -30,8 +30,12 @@ void ReadSlotKeys(const SettingsLoader& load, const char* nameKey, const char* p
 }
 }  // namespace
 
-const std::string& SlotName(int32_t slot) { return ValidSlot(slot) ? StartLibrary.BitmapSlots.fileNames[slot] : kNoSlot; }
-const std::string& SlotPath(int32_t slot) { return ValidSlot(slot) ? StartLibrary.BitmapSlots.filePaths[slot] : kNoSlot; }
+const std::string& SlotName(int32_t slot) {
+    return ValidSlot(slot) ? StartLibrary.BitmapSlots.fileNames[slot] : kNoSlot;
+}
+const std::string& SlotPath(int32_t slot) {
+    return ValidSlot(slot) ? StartLibrary.BitmapSlots.filePaths[slot] : kNoSlot;
+}
 
 void LoadBitmapSlots(const SettingsLoader& load, PathExistsFn pathExists) {
     for (int32_t i = 0; i < kSlotCount; ++i) {

@@ -75,8 +75,10 @@ SettingsFacts FactsOf(const StartSettings& settings, const std::string& name, co
     facts.slotNamed = !name.empty();
     facts.slotHasPath = !path.empty();
     facts.holding = StartLibrary.HeldBitmap != nullptr;
-    facts.heldIsSlotFile = StartLibrary.HeldBitmap && StartLibrary.HeldBitmap->path == path;  // byte for byte, case included
-    facts.builtForSize = StartLibrary.MaskBuiltFor.width == settings.width && StartLibrary.MaskBuiltFor.height == settings.height;
+    facts.heldIsSlotFile =
+        StartLibrary.HeldBitmap && StartLibrary.HeldBitmap->path == path;  // byte for byte, case included
+    facts.builtForSize =
+        StartLibrary.MaskBuiltFor.width == settings.width && StartLibrary.MaskBuiltFor.height == settings.height;
     facts.sizeIsEmpty = settings.width == 0 && settings.height == 0;
     return facts;
 }

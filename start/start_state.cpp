@@ -25,8 +25,12 @@ void Release(PixelYc*& address, int32_t& capacity) {
 }
 }  // namespace
 
-void ReserveSnapshotBuffer(int32_t pixelCount) { Reserve(StartLibrary.RangeState.snapshot, StartLibrary.SnapshotCapacity, pixelCount); }
-void ReserveMaskBuffer(int32_t pixelCount) { Reserve(StartLibrary.RangeState.mask, StartLibrary.MaskCapacity, pixelCount); }
+void ReserveSnapshotBuffer(int32_t pixelCount) {
+    Reserve(StartLibrary.RangeState.snapshot, StartLibrary.SnapshotCapacity, pixelCount);
+}
+void ReserveMaskBuffer(int32_t pixelCount) {
+    Reserve(StartLibrary.RangeState.mask, StartLibrary.MaskCapacity, pixelCount);
+}
 void ReleaseSnapshotBuffer() { Release(StartLibrary.RangeState.snapshot, StartLibrary.SnapshotCapacity); }
 void ReleaseMaskBuffer() { Release(StartLibrary.RangeState.mask, StartLibrary.MaskCapacity); }
 

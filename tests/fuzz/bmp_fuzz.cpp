@@ -111,18 +111,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t length) {
         if (checks[2] == 1) {
             Require(StartLibrary.HeldBitmap != nullptr, "mask mode without the held file");
             if (StartLibrary.RangeState.mask) {
-                Require(StartLibrary.RangeState.right == size.width && StartLibrary.RangeState.bottom == size.height, "mask words");
+                Require(StartLibrary.RangeState.right == size.width && StartLibrary.RangeState.bottom == size.height,
+                        "mask words");
                 Require(int64_t(size.width) * size.height <= StartLibrary.MaskCapacity, "mask larger than its buffer");
                 if (!largest) CompareWithThePlainDecode(size.width, size.height);
             }
             Require(names[2] == StartLibrary.BitmapCheckLabel, "check box 2 named after the file");
         } else {
-            Require(StartLibrary.HeldBitmap == nullptr && StartLibrary.RangeState.mask == nullptr, "rectangle mode holds mask state");
+            Require(StartLibrary.HeldBitmap == nullptr && StartLibrary.RangeState.mask == nullptr,
+                    "rectangle mode holds mask state");
             Require(std::strcmp(names[2], start_texts::kCheckBitmap) == 0, "check box 2 named back");
         }
         settings.maskMode = checks[2];
         ReadTheMask(settings);
-        Require(native_system::LiveBlocks(kNativeTemporaryMemory) == (StartLibrary.HeldBitmap ? 1u : 0u), "temporary memory kept");
+        Require(native_system::LiveBlocks(kNativeTemporaryMemory) == (StartLibrary.HeldBitmap ? 1u : 0u),
+                "temporary memory kept");
     }
 
     checks[2] = 0;

@@ -102,7 +102,8 @@ TEST_F(HostCommandRun, PreviewShowsTheOutlineInverted) {
                 ++inverted;
             }
             const PixelRgb& got = output.At(r, c);
-            EXPECT_TRUE(got.b == expected.b && got.g == expected.g && got.r == expected.r) << "row " << r << " column " << c;
+            EXPECT_TRUE(got.b == expected.b && got.g == expected.g && got.r == expected.r)
+                << "row " << r << " column " << c;
         }
     }
     EXPECT_EQ(inverted, 2 * 6 + 2 * 5 - 2) << "the corner pixel on two edges is skipped";
@@ -127,8 +128,8 @@ TEST_F(HostCommandRun, MaskRunsBlendByTheSlotsFile) {
         EXPECT_EQ(run.err.find("did not take up mask mode"), std::string::npos) << run.err;
         const ModelRegion region{3, 2, 8, 6, keepWhite, &weights};
         std::string first;
-        EXPECT_EQ(CountDifferences(ExpectedCommandOutput(input, BuiltinKind::Invert, region, 0), Read("out.bmp"), &first),
-                  0)
+        EXPECT_EQ(
+            CountDifferences(ExpectedCommandOutput(input, BuiltinKind::Invert, region, 0), Read("out.bmp"), &first), 0)
             << first;
     }
 }
@@ -180,7 +181,8 @@ TEST_F(HostCommandRun, RefusedMasksEndTheCommandWithTheReason) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mask);
         unlink(File("out.bmp").c_str());
-        std::vector<std::string> args = {"--input", File("in.bmp"), "--output", File("out.bmp"), "--mask", File(c.mask)};
+        std::vector<std::string> args = {"--input",       File("in.bmp"), "--output",
+                                         File("out.bmp"), "--mask",       File(c.mask)};
         args.insert(args.end(), c.region.begin(), c.region.end());
         const CommandOutput run = RunCommand(args);
         EXPECT_EQ(run.exit, kCommandFailed);

@@ -128,7 +128,8 @@ TEST_P(RectangleChainTest, MatchesTheModel) {
     pair.host->SetCheck(pair.start, kCheckInsideOnly, c.keepInside ? 1 : 0);
     HostFrame frame(c.width, c.height, c.stride, c.height);
     std::mt19937 random(7);
-    for (auto& p : frame.pixels) p = PixelYc{int16_t(random() % 4097), int16_t(random() % 512 - 256), int16_t(random() % 512 - 256)};
+    for (auto& p : frame.pixels)
+        p = PixelYc{int16_t(random() % 4097), int16_t(random() % 512 - 256), int16_t(random() % 512 - 256)};
     const std::vector<PixelYc> saved = frame.pixels;
     std::vector<PixelYc> filtered = saved;
     for (int r = 0; r < c.height; ++r)
@@ -229,7 +230,8 @@ TEST(BlendCases, MatchTheModelAndStopAtTheFramesEdge) {
         const int width = 9, height = 7, stride = 12;
         const int x = 5, y = 3, maskWidth = 6, maskHeight = 6;
         std::mt19937 random(11);
-        std::vector<PixelYc> saved(size_t(stride) * height), filtered(saved.size()), mask(size_t(maskWidth) * maskHeight);
+        std::vector<PixelYc> saved(size_t(stride) * height), filtered(saved.size()),
+            mask(size_t(maskWidth) * maskHeight);
         for (auto& p : saved) p = PixelYc{int16_t(random()), int16_t(random()), int16_t(random())};
         for (auto& p : filtered) p = PixelYc{int16_t(random()), int16_t(random()), int16_t(random())};
         for (auto& p : mask) p = PixelYc{int16_t(random() % 4097), 0, 0};

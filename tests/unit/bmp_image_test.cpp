@@ -12,7 +12,8 @@ namespace {
 RgbImage Numbered(int32_t width, int32_t height) {
     RgbImage image(width, height);
     for (int32_t r = 0; r < height; ++r)
-        for (int32_t c = 0; c < width; ++c) image.At(r, c) = PixelRgb{uint8_t(c), uint8_t(r), uint8_t(100 + r * width + c)};
+        for (int32_t c = 0; c < width; ++c)
+            image.At(r, c) = PixelRgb{uint8_t(c), uint8_t(r), uint8_t(100 + r * width + c)};
     return image;
 }
 

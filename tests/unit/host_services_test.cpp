@@ -30,7 +30,8 @@ TEST(HostConversions, BlackWhiteAndGreyAsTheFiltersExpect) {
         for (int g = 0; g < 256; g += 15)
             for (int b = 0; b < 256; b += 15) {
                 const PixelRgb back = YcToRgb(RgbToYc(PixelRgb{uint8_t(b), uint8_t(g), uint8_t(r)}));
-                EXPECT_LE(std::abs(back.r - r) + std::abs(back.g - g) + std::abs(back.b - b), 3) << r << "," << g << "," << b;
+                EXPECT_LE(std::abs(back.r - r) + std::abs(back.g - g) + std::abs(back.b - b), 3)
+                    << r << "," << g << "," << b;
             }
 }
 

@@ -212,9 +212,11 @@ TEST_F(HostileBitmapTest, RunLengthStreamsThatOverrunAreBounded) {
         if (uint64_t(layout.width) * uint64_t(layout.rows) > 1u << 20) {
             // Too large for the plain decode: the taken rows (0, 4000, ... 16000 from the top) are never
             // written, so the mask is colour entry 0 throughout.
-            for (size_t i = 0; i < 7 * 5; ++i) ASSERT_EQ(StartLibrary.RangeState.mask[i].y, 0) << c.name << ", mask pixel " << i;
+            for (size_t i = 0; i < 7 * 5; ++i)
+                ASSERT_EQ(StartLibrary.RangeState.mask[i].y, 0) << c.name << ", mask pixel " << i;
         } else {
-            const std::vector<PixelYc> expected = ReferenceMask(*StartLibrary.HeldBitmap, layout, 7, 5, ConvertRgbArrayToYc);
+            const std::vector<PixelYc> expected =
+                ReferenceMask(*StartLibrary.HeldBitmap, layout, 7, 5, ConvertRgbArrayToYc);
             for (size_t i = 0; i < expected.size(); ++i)
                 ASSERT_EQ(StartLibrary.RangeState.mask[i].y, expected[i].y) << c.name << ", mask pixel " << i;
         }

@@ -47,7 +47,8 @@ protected:
     std::vector<int16_t> MaskWeights() const {
         std::vector<int16_t> weights;
         if (!StartLibrary.RangeState.mask) return weights;
-        for (int32_t i = 0; i < StartLibrary.RangeState.right * StartLibrary.RangeState.bottom; ++i) weights.push_back(StartLibrary.RangeState.mask[i].y);
+        for (int32_t i = 0; i < StartLibrary.RangeState.right * StartLibrary.RangeState.bottom; ++i)
+            weights.push_back(StartLibrary.RangeState.mask[i].y);
         return weights;
     }
     void ExpectRectangleMode(const char* why) const {
@@ -63,7 +64,8 @@ protected:
         EXPECT_EQ(StartLibrary.RangeState.mask, nullptr) << why;
         EXPECT_EQ(StartLibrary.HeldBitmap, nullptr) << why;
         EXPECT_EQ(StartLibrary.RangeState.right, start->trackValues[kTrackX] + start->trackValues[kTrackWidth]) << why;
-        EXPECT_EQ(StartLibrary.RangeState.bottom, start->trackValues[kTrackY] + start->trackValues[kTrackHeight]) << why;
+        EXPECT_EQ(StartLibrary.RangeState.bottom, start->trackValues[kTrackY] + start->trackValues[kTrackHeight])
+            << why;
     }
     std::string checker;
 };

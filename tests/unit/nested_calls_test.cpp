@@ -107,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
     Calls, NestedInMessageBox,
     ::testing::Values(
         NestedCase{"width changed", [](Host& host, HostedFilter* start) { host.SetTrack(start, 2, 9); }, 0},
-        NestedCase{"slot changed to a good file", [](Host& host, HostedFilter* start) { host.SetTrack(start, 4, kGoodSlot); }, 1},
+        NestedCase{"slot changed to a good file",
+                   [](Host& host, HostedFilter* start) { host.SetTrack(start, 4, kGoodSlot); }, 1},
         NestedCase{"bitmap unticked", [](Host& host, HostedFilter* start) { host.SetCheck(start, 2, 0); }, 0},
         NestedCase{"good slot, then its width",
                    [](Host& host, HostedFilter* start) {
@@ -115,10 +116,12 @@ INSTANTIATE_TEST_SUITE_P(
                        host.SetTrack(start, 2, 3);
                    },
                    1},
-        NestedCase{"a frame", [](Host& host, HostedFilter* start) {
+        NestedCase{"a frame",
+                   [](Host& host, HostedFilter* start) {
                        HostFrame frame(8, 6, 8, 6);
                        host.ProcessFrame(start, frame);
-                   }, 0}),
+                   },
+                   0}),
     [](const ::testing::TestParamInfo<NestedCase>& info) {
         std::string name;
         for (const char* c = info.param.name; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
@@ -136,7 +139,8 @@ TEST_F(NestedCallsTest, AFrameDuringTheBoxSeesTheMaskAsItWasBuilt) {
     native_system::WhileNextMessageShown([&] {
         HostFrame frame(10, 6, 10, 6);
         host->ProcessFrame(start, frame);
-        sawWholeMask = StartLibrary.RangeState.mask == mask && StartLibrary.HeldBitmap && StartLibrary.HeldBitmap->path == StartLibrary.BitmapSlots.filePaths[kGoodSlot] &&
+        sawWholeMask = StartLibrary.RangeState.mask == mask && StartLibrary.HeldBitmap &&
+                       StartLibrary.HeldBitmap->path == StartLibrary.BitmapSlots.filePaths[kGoodSlot] &&
                        StartLibrary.RangeState.right == kWidth && StartLibrary.RangeState.bottom == kHeight;
     });
     host->UpdateSettings(start);
@@ -227,14 +231,23 @@ TEST(SettingsDecision, FollowsTheModeTable) {
     };
     // facts: asked, named, path, holding, held is slot's, built for size, size empty
     const Case cases[] = {
-        {"rectangle mode drops the held file", {false, true, true, true, true, true, false}, {false, true, false, false}},
-        {"an unnamed slot reads nothing", {true, false, true, false, false, false, false}, {false, false, false, false}},
+        {"rectangle mode drops the held file",
+         {false, true, true, true, true, true, false},
+         {false, true, false, false}},
+        {"an unnamed slot reads nothing",
+         {true, false, true, false, false, false, false},
+         {false, false, false, false}},
         {"a new file is loaded and built", {true, true, true, false, false, false, false}, {true, false, true, true}},
         {"a new file at 0 x 0 is not built", {true, true, true, false, false, false, true}, {true, false, true, false}},
         {"another path replaces the held file", {true, true, true, true, false, true, false}, {true, true, true, true}},
-        {"the same file at its size does nothing", {true, true, true, true, true, true, false}, {true, false, false, false}},
-        {"the same file at a new size is rebuilt", {true, true, true, true, true, false, false}, {true, false, false, true}},
-        {"a name without a path drops and loads nothing", {true, true, false, true, false, false, false},
+        {"the same file at its size does nothing",
+         {true, true, true, true, true, true, false},
+         {true, false, false, false}},
+        {"the same file at a new size is rebuilt",
+         {true, true, true, true, true, false, false},
+         {true, false, false, true}},
+        {"a name without a path drops and loads nothing",
+         {true, true, false, true, false, false, false},
          {true, true, false, false}},
     };
     for (const Case& c : cases) {

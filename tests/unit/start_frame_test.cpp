@@ -17,7 +17,8 @@ using namespace start_controls;
 
 void FillPattern(HostFrame& frame, int seed = 0) {
     for (size_t i = 0; i < frame.pixels.size(); ++i)
-        frame.pixels[i] = PixelYc{int16_t((i * 37 + seed) % 4097), int16_t(int(i % 200) - 100), int16_t(int(i % 90) - 45)};
+        frame.pixels[i] =
+            PixelYc{int16_t((i * 37 + seed) % 4097), int16_t(int(i % 200) - 100), int16_t(int(i % 90) - 45)};
 }
 
 bool SamePixel(const PixelYc& a, const PixelYc& b) { return a.y == b.y && a.cb == b.cb && a.cr == b.cr; }
@@ -112,7 +113,8 @@ TEST_P(OutlinePreviewTest, InvertsTheOutlineClippedToTheFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OutlinePreviewTest,
-                         ::testing::Values(OutlineCase{"inside", 2, 1, 5, 4}, OutlineCase{"right edge past w", 8, 2, 4, 3},
+                         ::testing::Values(OutlineCase{"inside", 2, 1, 5, 4},
+                                           OutlineCase{"right edge past w", 8, 2, 4, 3},
                                            OutlineCase{"right edge far past w", 8, 2, 20, 3},
                                            OutlineCase{"bottom edge past h", 1, 6, 4, 3},
                                            OutlineCase{"x beyond w", 12, 1, 2, 2},

@@ -116,7 +116,8 @@ TEST(HostCommandUnderWine, ANonBitmapMaskIsAnsweredAndRefused) {
 
     const CommandOutput run = RunCommand({"--input", input, "--output", output, "--mask", maskFile});
     EXPECT_EQ(run.exit, kCommandFailed);
-    EXPECT_NE(run.err.find(std::string("message box \"") + start_texts::kMessageCaption + "\": " + start_texts::kBadFormatMessage + " (answered OK)"),
+    EXPECT_NE(run.err.find(std::string("message box \"") + start_texts::kMessageCaption +
+                           "\": " + start_texts::kBadFormatMessage + " (answered OK)"),
               std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("error: the start filter refused the mask " + maskFile), std::string::npos) << run.err;
@@ -124,7 +125,8 @@ TEST(HostCommandUnderWine, ANonBitmapMaskIsAnsweredAndRefused) {
 }
 
 TEST(HostCommandUnderWine, TextReachesTheTerminalAsUtf8) {
-    EXPECT_EQ(AnsiToUtf8("C:\\\x95\x5C \x89\xe6\x91\x9c.bmp"), "C:\\\xe8\xa1\xa8 \xe7\x94\xbb\xe5\x83\x8f.bmp");  // 表 画像
+    EXPECT_EQ(AnsiToUtf8("C:\\\x95\x5C \x89\xe6\x91\x9c.bmp"),
+              "C:\\\xe8\xa1\xa8 \xe7\x94\xbb\xe5\x83\x8f.bmp");  // 表 画像
     EXPECT_EQ(AnsiToUtf8("plain"), "plain");
     EXPECT_EQ(AnsiToUtf8(""), "");
     EXPECT_EQ(AnsiToUtf8("cut \x95"), "cut \x95") << "a lone lead byte is left as it is";

@@ -190,7 +190,8 @@ INSTANTIATE_TEST_SUITE_P(
         BoxCase{"Repaint",
                 [](Host&, HostedFilter* start) {
                     HWND settings = static_cast<HWND>(start->record.settingsWindow);
-                    RedrawWindow(settings, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+                    RedrawWindow(settings, nullptr, nullptr,
+                                 RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
                 },
                 0}),
     [](const ::testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });

@@ -93,7 +93,8 @@ TEST(RectangleChain, InsideAndOutsideRestoreMatchTheModel) {
             ModelRegion region;
             region.x = c.x, region.y = c.y, region.width = c.w, region.height = c.h, region.keepInside = keepInside;
             const std::vector<PixelYc> expected = ModelApply(saved, filtered, c.width, c.height, c.stride, region);
-            EXPECT_TRUE(SameFrames(frame.pixels, expected)) << c.name << (keepInside ? ", outside restore" : ", inside restore");
+            EXPECT_TRUE(SameFrames(frame.pixels, expected))
+                << c.name << (keepInside ? ", outside restore" : ", inside restore");
         }
     }
 }
