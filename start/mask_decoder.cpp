@@ -23,6 +23,11 @@ bool HasRowBytes(uint32_t bitCount) {
            bitCount == 32;
 }
 
+// Depths read through a colour table, or as 24-bit pixels, without bit masks.
+bool IsIndexedOrRgb24Depth(uint32_t bitCount) {
+    return bitCount == 1 || bitCount == 2 || bitCount == 4 || bitCount == 8 || bitCount == 24;
+}
+
 uint64_t UnpaddedRowBytes(uint32_t bitCount, uint64_t width) {
     return HasRowBytes(bitCount) ? (width * bitCount + 7) / 8 : 0;
 }
@@ -88,7 +93,7 @@ bool ReadInfoHeader(const BitmapFile& file, uint64_t infoSize, BitmapLayout* lay
                                       : ReadMasks(0xFF0000, 0xFF00, 0xFF, 32, layout);
             }
             layout->encoding = bitCount == 24 ? PixelEncoding::Rgb24 : PixelEncoding::Indexed;
-            return bitCount == 1 || bitCount == 2 || bitCount == 4 || bitCount == 8 || bitCount == 24;
+            return IsIndexedOrRgb24Depth(bitCount);
         case kRle8:
             layout->encoding = PixelEncoding::Rle8;
             return bitCount == 8 && *height > 0;  // a run-length picture is stored bottom row first
@@ -131,9 +136,7 @@ bool ReadBitmapLayout(const BitmapFile& file, BitmapLayout* layout) {
         read.tableOffset = kInfoStart + kCoreHeaderSize;
         read.tableEntrySize = 3;
         read.encoding = read.bitCount == 24 ? PixelEncoding::Rgb24 : PixelEncoding::Indexed;
-        if (read.width == 0 || !(read.bitCount == 1 || read.bitCount == 2 || read.bitCount == 4 || read.bitCount == 8 ||
-                                 read.bitCount == 24))
-            return false;
+        if (read.width == 0 || !IsIndexedOrRgb24Depth(read.bitCount)) return false;
     } else if (infoSize >= kInfoHeaderSize) {
         if (!ReadInfoHeader(file, infoSize, &read, &height)) return false;
     } else {

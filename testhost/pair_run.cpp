@@ -10,7 +10,6 @@
 #include <windows.h>
 #define getcwd _getcwd
 #else
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -119,13 +118,8 @@ bool FileExists(const std::string& path) {
 }
 
 bool IsFolder(const std::string& path) {
-#if defined(_WIN32)
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-#else
-    struct stat status {};
-    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-#endif
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 std::string FileNameOf(const std::string& path) {

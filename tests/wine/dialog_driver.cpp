@@ -57,8 +57,10 @@ void DialogDriver::Run() {
         Sleep(50);
     }
     // Never found: close every dialog the test's thread may be waiting in.
-    EnumThreadWindows(ownerThread_, CloseDialog, 0);
+    CancelDialogsOf(ownerThread_);
 }
+
+void CancelDialogsOf(DWORD thread) { EnumThreadWindows(thread, CloseDialog, 0); }
 
 std::string FirstStaticText(HWND dialog) {
     StaticSearch search;

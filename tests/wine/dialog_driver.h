@@ -27,6 +27,8 @@ private:
     std::thread thread_;
 };
 
+// Cancels every dialog of a thread, so that a test waiting in one can go on.
+void CancelDialogsOf(DWORD thread);
 // The first static control's text in a dialog (the message box's message).
 std::string FirstStaticText(HWND dialog);
 // Types a path into a file dialog's name field and confirms with OK.

@@ -3,6 +3,8 @@
 #include <map>
 #include <set>
 
+#include "tests/wine/dialog_driver.h"
+
 namespace {
 constexpr char kDialogClass[] = "#32770";
 constexpr DWORD kWatchdogMs = 20000;
@@ -35,13 +37,6 @@ std::set<HWND> DialogsOf(DWORD thread, const std::string& title) {
     return search.found;
 }
 
-BOOL CALLBACK CancelDialog(HWND window, LPARAM) {
-    char name[16] = {};
-    GetClassNameA(window, name, sizeof name);
-    if (std::string(name) == kDialogClass) PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
-    return TRUE;
-}
-
 std::set<HWND>& Claimed() {  // dialogs an outer InsideNextModal already acts in
     static std::set<HWND> claimed;
     return claimed;
@@ -55,7 +50,7 @@ InsideNextModal::InsideNextModal(std::string title, std::function<void(HWND)> du
     watchdog_ = std::thread([this] {
         const DWORD started = GetTickCount();
         while (!done_ && GetTickCount() - started < kWatchdogMs) Sleep(20);
-        if (!done_) EnumThreadWindows(thread_, CancelDialog, 0);
+        if (!done_) CancelDialogsOf(thread_);
     });
 }
 
