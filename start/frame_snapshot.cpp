@@ -27,10 +27,12 @@ StartSettings ReadStartSettings(const int32_t* track, const int32_t* check) {
 void PublishRange(RangeStateBlock& range, const StartSettings& settings, const EditFrame& frame) {
     range.maxWidth = frame.maxWidth;
     range.maxHeight = frame.maxHeight;
-    if (settings.maskMode == 0) {
+    // While a MaskBuffer exists, words 7 and 8 are its size, whatever check box 2 says now:
+    // only UpdateSettings changes the mode, so they always describe the buffer the apply
+    // filter reads.
+    if (settings.maskMode == 0 && !range.mask) {
         PublishRectangle(range, settings.x, settings.y, settings.width, settings.height);
     } else {
-        // Words 7 and 8 keep the mask's size from the last build.
         range.left = settings.x;
         range.top = settings.y;
     }
@@ -105,7 +107,7 @@ void ProcessStartFrame(const StartSettings& settings, const EditFrame& frame, co
     PublishRange(StartLibrary.RangeState, settings, frame);
     if (settings.preview == 0)
         TakeSnapshot(frame);
-    else if (settings.maskMode == 0)
+    else if (settings.maskMode == 0 && !StartLibrary.RangeState.mask)
         DrawRectangleOutline(frame, StartLibrary.RangeState, convert);
     else
         DrawMaskPreview(frame, StartLibrary.RangeState);

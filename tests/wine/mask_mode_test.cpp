@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "pair/range_state_query.h"
@@ -176,6 +177,20 @@ protected:
             }
         return mask;
     }
+    // The chain on a 640 x 480 frame against the model of the region given.
+    void ExpectChain(const ModelRegion& region, const char* why) {
+        HostFrame frame(640, 480, 648, 482);
+        for (size_t i = 0; i < frame.pixels.size(); ++i)
+            frame.pixels[i] = PixelYc{int16_t(100 + 37 * i), int16_t(int(i % 7) * 50 - 150), int16_t(40 - int(i))};
+        const std::vector<PixelYc> saved = frame.pixels;
+        HostFrame inverted = frame;
+        inverted.info.editBuffer = inverted.pixels.data();
+        BuiltinFilterTable(BuiltinKind::Invert).processFrame(nullptr, &inverted.info);
+        host->RunChain(frame);
+        const std::vector<PixelYc> expected = ModelApply(saved, inverted.pixels, 640, 480, 648, region);
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(std::memcmp(&frame.pixels[i], &expected[i], sizeof(PixelYc)), 0) << why << ", pixel " << i;
+    }
     const std::vector<uint32_t> kPalette = {0xFFFFFF, 0x808080, 0x000000, 0xC0C0C0};
     std::string folder;
     std::unique_ptr<Host> host;
@@ -241,5 +256,32 @@ TEST_F(MaskChain, BlendsByTheMaskForBothSidesAndRefusesANonBitmapWithTheMessage)
     EXPECT_EQ(start->checkValues[kCheckBitmap], 0);
     EXPECT_EQ(Words()[10], 0);
     EXPECT_EQ(Words()[7], 2 + 4);
+}
+// A frame between unticking check box 2 (with a much larger region) and its UpdateSettings
+// still blends by the mask it has; UpdateSettings then brings the rectangle.
+TEST_F(MaskChain, AFrameBeforeUpdateSettingsKeepsTheMaskItsWordsDescribe) {
+    host->SetTrack(start, kTrackX, 2, false);
+    host->SetTrack(start, kTrackY, 1, false);
+    host->SetTrack(start, kTrackWidth, 4, false);
+    host->SetTrack(start, kTrackHeight, 2, false);
+    host->SetTrack(start, kTrackSlot, 1, false);
+    host->SetCheck(start, kCheckBitmap, 1);
+    ASSERT_NE(Words()[10], 0);
+    const std::vector<PixelYc> mask = ExpectedMask();
+    ModelRegion region;
+    region.x = 2, region.y = 1, region.width = 4, region.height = 2;
+    region.mask = &mask;
+
+    host->SetTrack(start, kTrackWidth, 600, false);
+    host->SetTrack(start, kTrackHeight, 400, false);
+    host->SetCheck(start, kCheckBitmap, 0, false);
+    ExpectChain(region, "frame before UpdateSettings");
+    EXPECT_EQ(Words()[7], 4);
+    EXPECT_EQ(Words()[8], 2);
+
+    host->UpdateSettings(start);
+    EXPECT_EQ(Words()[10], 0);
+    region.width = 600, region.height = 400, region.mask = nullptr;
+    ExpectChain(region, "frame after UpdateSettings");
 }
 }  // namespace
