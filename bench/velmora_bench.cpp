@@ -1,6 +1,7 @@
 // The per-frame kernels under Google Benchmark (Linux i386): medians of
 // repetitions, reported as ns per pixel and as a ratio to memcpy of the frame,
-// which each benchmark times after every frame of its kernel.
+// which each benchmark times after every frame of its kernel. The table goes to
+// stdout, Google Benchmark's own report of every repetition to stderr.
 //   velmora_bench [--csv=path] [benchmark options]
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,7 +28,9 @@ std::map<std::string, BenchResult> registered;  // by benchmark name
 class MedianCollector : public benchmark::ConsoleReporter {
 public:
     // Colours on a terminal only: a redirected log gets plain text.
-    MedianCollector() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
+    MedianCollector() : ConsoleReporter(isatty(fileno(stderr)) ? OO_ColorTabular : OO_Tabular) {
+        SetOutputStream(&std::cerr);
+    }
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
@@ -88,7 +92,6 @@ int main(int argc, char** argv) {
     MedianCollector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();
-    std::printf("\n");
     ReleaseScene();
     return WriteBenchReport(collector.results, csvPath) ? 0 : 1;
 }

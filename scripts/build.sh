@@ -24,7 +24,7 @@ cp build/windows/start/Velmora.auf build/windows/apply/VelmoraExe.auf build/wind
 cp build/windows/release/*.zip dist/
 echo "The plug-ins: $root/dist/Velmora.auf and $root/dist/VelmoraExe.auf"
 for archive in dist/*.zip; do
-  echo "What users download (both plug-ins and the guide): $root/$archive"
+  echo "What users download (both plug-ins, the guide, its pictures and the licence): $root/$archive"
 done
 
 echo "Running both plug-ins in our host on its sample picture (under wine)..."

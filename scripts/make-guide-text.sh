@@ -1,7 +1,9 @@
 #!/bin/bash
 # Makes the user guide that goes into the release archive: the UTF-8 Markdown
 # source as plain text in Shift-JIS (code page 932) with CRLF line ends, as
-# Japanese Windows editors expect. Headings get marks instead of '#'.
+# Japanese Windows editors expect. Headings get marks instead of '#'; a picture
+# line, ![text](pictures/NAME.png), names the file that the archive's pictures
+# folder holds.
 # Fails, leaving no output, when a character has no Shift-JIS form.
 set -euo pipefail
 if [ $# -ne 2 ]; then
@@ -19,7 +21,8 @@ if grep -q $'\r' "$source"; then
   echo "make-guide-text: $source has CR characters; keep it with LF line ends" >&2
   exit 1
 fi
-sed -E -e 's/^# (.*)$/\1/' -e 's/^## /■ /' -e 's/^### /◆ /' -e 's/$/\r/' "$source" |
+sed -E -e 's/^# (.*)$/\1/' -e 's/^## /■ /' -e 's/^### /◆ /' \
+  -e 's/^!\[[^]]*\]\(pictures\/([^)]+)\)$/【画像】pictures フォルダーの \1/' -e 's/$/\r/' "$source" |
   iconv -f UTF-8 -t CP932 >"$partial" || {
   echo "make-guide-text: $source holds a character that Shift-JIS (CP932) cannot represent" >&2
   exit 1

@@ -1,7 +1,8 @@
 #!/bin/bash
 # Runs the host's demonstration and keeps PNG copies of its pictures for the
 # documentation: under wine with the real DLLs when the Windows build exists,
-# else natively. VELMORA_HOST names another velmora-host(.exe) to run.
+# else natively, and then the guide's own two (make-guide-pictures.sh).
+# VELMORA_HOST names another velmora-host(.exe) to run.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="$here/docs/pictures"
@@ -37,3 +38,5 @@ for bmp in "$work"/demo/*.bmp; do
   convert "$bmp" -strip "$out/$name.png"
   echo "made docs/pictures/$name.png"
 done
+# The guide's before/after picture is made from these, beside its drawing of the bounds.
+"$here/scripts/make-guide-pictures.sh"

@@ -1,7 +1,7 @@
 #!/bin/bash
-# Packs the release archive: the given files of one folder, under that folder's
-# name. Every entry gets the same time and no extra attributes, so that the
-# same files always give the same archive.
+# Packs the release archive: the given files of one folder (paths below it),
+# under that folder's name. Every entry gets the same time and no extra
+# attributes, so that the same files always give the same archive.
 set -euo pipefail
 if [ $# -lt 3 ]; then
   echo "usage: make-release-zip.sh ARCHIVE.zip FOLDER FILE..." >&2
@@ -22,6 +22,7 @@ name="$(basename "$folder")"
 mkdir "$work/$name"
 entries=()
 for file in "$@"; do
+  mkdir -p "$(dirname "$work/$name/$file")"
   cp "$folder/$file" "$work/$name/$file"
   touch -d '2024-01-01 00:00:00' "$work/$name/$file"
   entries+=("$name/$file")

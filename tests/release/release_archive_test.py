@@ -1,17 +1,25 @@
 #!/usr/bin/env python3
-"""The release archive as a user gets it: both plug-ins exactly as built, and a
-guide that Japanese Windows shows as written (Shift-JIS, CRLF) and that names
-every control the start filter's settings window shows."""
+"""The release archive as a user gets it: both plug-ins exactly as built, the
+licence, a guide that Japanese Windows shows as written (Shift-JIS, CRLF) and that
+names every control the start filter's settings window shows, and the pictures
+that the guide names, each where the text refers to it."""
 import argparse
+import os
 import re
 import sys
 import zipfile
 
 GUIDE_NAME = "Velmora-guide-ja.txt"
+LICENSE_NAME = "LICENSE.txt"
+PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
+# A picture line of the source, and what the text says in its place.
+SOURCE_PICTURE = re.compile(r"^!\[[^\]]*\]\(pictures/([^)]+)\)$")
+TEXT_PICTURE = "【画像】pictures フォルダーの {}"
+SECTIONS = ["著作権", "免責事項", "連絡先", "更新履歴"]
 TRACKS = [("X座標", "0～1024"), ("Y座標", "0～720"), ("横幅", "0～1024"), ("高さ", "0～720"), ("BMP No.", "0～100")]
 CHECK_BOXES = ["範囲内のみフィルター", "白い部分のみフィルター", "範囲チェック", "ビットマップ"]
 OTHER_TEXTS = ["ファイル選択", "番号:ファイル名", "ビットマップを開く", "読み込んだファイルの形式が正しくありません。",
-               "Velmora.auf", "VelmoraExe.auf", "ベルモラ開始", "ベルモラ実行"]
+               "Velmora.auf", "VelmoraExe.auf", "ベルモラ開始", "ベルモラ実行", LICENSE_NAME, "MIT"]
 README_START = "<!-- user-guide:start -->"  # the markers of the copy the README once carried
 
 failures = []
@@ -27,14 +35,29 @@ def read(path):
         return file.read()
 
 
-def check_entries(archive, folder, start_library, apply_library):
+def source_pictures(source):
+    return [m.group(1) for line in source.split("\n") if (m := SOURCE_PICTURE.match(line))]
+
+
+def check_entries(archive, folder, start_library, apply_library, pictures, picture_folder, license_path):
     names = sorted(info.filename for info in archive.infolist() if not info.is_dir())
-    expected = sorted(f"{folder}/{name}" for name in ("Velmora.auf", "VelmoraExe.auf", GUIDE_NAME))
+    files = ["Velmora.auf", "VelmoraExe.auf", GUIDE_NAME, LICENSE_NAME] + [f"pictures/{p}" for p in pictures]
+    expected = sorted(f"{folder}/{name}" for name in files)
     check(names == expected, f"archive holds {names}, expected {expected}")
     for name, built in (("Velmora.auf", start_library), ("VelmoraExe.auf", apply_library)):
         entry = f"{folder}/{name}"
         if entry in names:
             check(archive.read(entry) == read(built), f"{entry} differs from the built {built}")
+    for picture in pictures:
+        entry = f"{folder}/pictures/{picture}"
+        if entry in names:
+            data = archive.read(entry)
+            check(data.startswith(PNG_SIGNATURE), f"{entry} is not a PNG file")
+            check(data == read(os.path.join(picture_folder, picture)), f"{entry} differs from docs/pictures/{picture}")
+    entry = f"{folder}/{LICENSE_NAME}"
+    if entry in names:
+        want = read(license_path).replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
+        check(archive.read(entry) == want, f"{entry} is not LICENSE with CRLF line ends")
 
 
 def decode_guide(raw):
@@ -63,14 +86,26 @@ def check_names(text):
         check(name in text, f"the guide never says {name}")
 
 
+def check_sections(text, version, pictures):
+    headings = [line[2:] for line in text.split("\r\n") if line.startswith("■ ")]
+    for section in SECTIONS:
+        check(section in headings, f"the guide has no section 「{section}」")
+    history = text.split("■ 更新履歴", 1)[1].split("\r\n■ ", 1)[0] if "■ 更新履歴" in text else ""
+    check(version in history, f"the guide's 更新履歴 has no entry for version {version}")
+    check(version in text.split("\r\n", 1)[0], f"the guide's title does not give version {version}")
+    check(pictures, "the guide names no picture")
+
+
 def without_heading_marks(lines, marks):
     return [re.sub(marks, "", line) for line in lines]
 
 
 def check_same_as_source(text, source):
-    # The text is the source with marks for the headings, nothing lost or garbled.
+    # The text is the source with marks for the headings and the file named for
+    # each picture, nothing lost or garbled.
     got = without_heading_marks(text.split("\r\n"), r"^[■◆] ")
-    want = without_heading_marks(source.split("\n"), r"^#{1,3} ")
+    want = [SOURCE_PICTURE.sub(lambda m: TEXT_PICTURE.format(m.group(1)), line)
+            for line in without_heading_marks(source.split("\n"), r"^#{1,3} ")]
     check(got == want, "the guide in the archive is not the text of docs/user-guide.ja.md: "
           + next((f"line {i + 1}: {g[:80]!r} != {w[:80]!r}" for i, (g, w) in enumerate(zip(got, want)) if g != w),
                  f"{len(got)} lines against {len(want)}"))
@@ -90,18 +125,22 @@ def check_readme(readme):
 
 def main():
     parser = argparse.ArgumentParser()
-    for option in ("--archive", "--folder", "--start-library", "--apply-library", "--guide-source", "--readme"):
+    for option in ("--archive", "--folder", "--start-library", "--apply-library", "--guide-source", "--pictures",
+                   "--license", "--readme"):
         parser.add_argument(option, required=True)
     args = parser.parse_args()
     source = read(args.guide_source).decode("utf-8")
+    pictures = source_pictures(source)
     with zipfile.ZipFile(args.archive) as archive:
         check(archive.testzip() is None, "the archive has a damaged entry")
-        check_entries(archive, args.folder, args.start_library, args.apply_library)
+        check_entries(archive, args.folder, args.start_library, args.apply_library, pictures, args.pictures,
+                      args.license)
         guide_entry = f"{args.folder}/{GUIDE_NAME}"
         if guide_entry in archive.namelist():
             text = decode_guide(archive.read(guide_entry))
             if text is not None:
                 check_names(text)
+                check_sections(text, args.folder.split("-", 1)[-1], pictures)
                 check_same_as_source(text, source)
     check_readme(read(args.readme).decode("utf-8"))
     for failure in failures:
