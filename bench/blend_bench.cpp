@@ -1,6 +1,7 @@
 // The mask blends against their peer (bench/blend_peer.h) and memcpy, on the
 // same frames and masks in one run: for each frame size, mask and blend, the
-// three are timed frame by frame in turn and their medians compared. Before
+// three are timed frame by frame in turn; each ratio is the median of the
+// rounds' ratios, so that a neighbour's load on the memory moves both alike. Before
 // timing, the plug-in's frame is checked equal to the peer's and the plain
 // kernels' frame. Native and as velmora-blend-bench.exe under wine:
 //   velmora_blend_bench [csv path]
@@ -122,6 +123,7 @@ struct Row {
     SceneSize size;
     std::string mask, blend;
     double plugin, peer, copy;  // median ns per frame
+    double toPeer, toMemcpy, peerToMemcpy;  // medians of the rounds' ratios
 };
 
 // Plain kernels, plug-in and peer on one frame each: false if any two differ.
@@ -143,23 +145,27 @@ Row Measure(Frames& frames, const MaskKind& mask, bool whiteKept, PeerBlendRowFn
     frames.Reset();
     const double once = std::max(1.0, Nanoseconds([&] { frames.Peer(peer); }));
     const int rounds = std::clamp(int(0.3e9 / (3 * once)), 15, 301);
-    std::vector<double> plugin, peers, copies;
+    std::vector<double> plugin, peers, copies, toPeer, toMemcpy, peerToMemcpy;
     for (int round = 0; round < rounds; ++round) {
         // Either blend first in turn, so that neither always follows memcpy.
         if (round % 2) plugin.push_back(Nanoseconds([&] { frames.Plugin(whiteKept); }));
         peers.push_back(Nanoseconds([&] { frames.Peer(peer); }));
         if (round % 2 == 0) plugin.push_back(Nanoseconds([&] { frames.Plugin(whiteKept); }));
         copies.push_back(Nanoseconds([&] { frames.Memcpy(); }));
+        toPeer.push_back(plugin.back() / peers.back());
+        toMemcpy.push_back(plugin.back() / copies.back());
+        peerToMemcpy.push_back(peers.back() / copies.back());
     }
-    return Row{frames.size, mask.name, whiteKept ? "white kept" : "white restored", Median(plugin), Median(peers),
-               Median(copies)};
+    return Row{frames.size,     mask.name,        whiteKept ? "white kept" : "white restored",
+               Median(plugin),  Median(peers),    Median(copies),
+               Median(toPeer),  Median(toMemcpy), Median(peerToMemcpy)};
 }
 }  // namespace
 
 int main(int argc, char** argv) {
     const char* csvPath = argc > 1 ? argv[1] : "blend-bench.csv";
     const KernelLevel fast = SupportedKernelLevel();
-    std::printf("CPU: %s\nblend and peer at %s; ratios of medians, all timed in turn in this run\n",
+    std::printf("CPU: %s\nblend and peer at %s; each ratio the median of its rounds' ratios, all in this run\n",
                 CpuModel().c_str(), fast == KernelLevel::Avx2 ? "AVX2" : "SSE2");
     {
         // The clock and the memory warmed up before anything is timed.
@@ -170,7 +176,8 @@ int main(int argc, char** argv) {
     }
     std::vector<Row> rows;
     bool allSame = true;
-    for (const SceneSize& size : {SceneSize{1280, 720, 1280}, SceneSize{1920, 1080, 1920}, SceneSize{3840, 2160, 3840}}) {
+    for (const SceneSize& size :
+         {SceneSize{1280, 720, 1280}, SceneSize{1920, 1080, 1920}, SceneSize{3840, 2160, 3840}}) {
         Frames frames(size);
         for (const MaskKind& mask : kMasks) {
             frames.DrawMask(mask);
@@ -196,12 +203,11 @@ int main(int argc, char** argv) {
         const double pixels = double(r.size.width) * r.size.height;
         const std::string size = std::to_string(r.size.width) + "x" + std::to_string(r.size.height);
         std::printf("%-9s  %-20s  %-14s  %8.3f  %7.2f  %8.2f  %13.3f  %13.2f\n", size.c_str(), r.mask.c_str(),
-                    r.blend.c_str(), r.plugin / pixels, r.plugin / r.peer, r.plugin / r.copy, r.peer / pixels,
-                    r.peer / r.copy);
+                    r.blend.c_str(), r.plugin / pixels, r.toPeer, r.toMemcpy, r.peer / pixels, r.peerToMemcpy);
         if (csv)
             std::fprintf(csv, "%d,%d,%s,%s,%.4f,%.3f,%.3f,%.4f,%.3f\n", int(r.size.width), int(r.size.height),
-                         r.mask.c_str(), r.blend.c_str(), r.plugin / pixels, r.plugin / r.peer, r.plugin / r.copy,
-                         r.peer / pixels, r.peer / r.copy);
+                         r.mask.c_str(), r.blend.c_str(), r.plugin / pixels, r.toPeer, r.toMemcpy, r.peer / pixels,
+                         r.peerToMemcpy);
     }
     if (csv) std::fclose(csv);
     return allSame && csv ? 0 : 1;

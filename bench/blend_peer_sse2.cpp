@@ -12,6 +12,7 @@ void PeerWhiteRestoredRowSse2(PixelYc* frame, const PixelYc* saved, const PixelY
 }
 
 PeerBlendRowFn PeerBlendRow(KernelLevel level, bool whiteKept) {
-    if (UsableKernelLevel(level) == KernelLevel::Avx2) return whiteKept ? PeerWhiteKeptRowAvx2 : PeerWhiteRestoredRowAvx2;
+    if (UsableKernelLevel(level) == KernelLevel::Avx2)
+        return whiteKept ? PeerWhiteKeptRowAvx2 : PeerWhiteRestoredRowAvx2;
     return whiteKept ? PeerWhiteKeptRowSse2 : PeerWhiteRestoredRowSse2;
 }
