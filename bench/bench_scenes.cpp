@@ -15,6 +15,23 @@
 #include "testhost/colour_conversion.h"
 #include "tests/support/bmp_fixture.h"
 
+// Greys from 0 to 4096 across the frame, never a whole block of pure black or white.
+PixelYc SmoothWeight(int32_t x, int32_t y, const SceneSize& s) {
+    return PixelYc{int16_t(1 + int64_t(4094) * (x + y) / (s.width + s.height)), 0, 0};
+}
+// A white ellipse on black with a grey rim: a typical drawn mask.
+PixelYc BlackWhiteWeight(int32_t x, int32_t y, const SceneSize& s) {
+    const double dx = (x - s.width / 2.0) / (s.width * 0.4), dy = (y - s.height / 2.0) / (s.height * 0.4);
+    const double d = dx * dx + dy * dy;
+    return PixelYc{int16_t(d < 0.99 ? 4096 : d < 1.01 ? 2048 : 0), 0, 0};
+}
+// 90 pixels black, a 10-pixel ramp up, 90 white, a ramp down; each row 13 pixels on.
+PixelYc RunsWeight(int32_t x, int32_t y, const SceneSize&) {
+    const int32_t at = (x + 13 * y) % 200;
+    const int32_t m = at < 90 ? 0 : at < 100 ? (at - 89) * 4096 / 11 : at < 190 ? 4096 : (200 - at) * 4096 / 11;
+    return PixelYc{int16_t(m), 0, 0};
+}
+
 const char* const kMemcpyKernel = "memcpy";
 
 std::vector<SceneSize> BenchSceneSizes() {
@@ -79,17 +96,6 @@ bool HoldPicture(const SceneSize& size, uint16_t bitCount, HeldPicture* held) {
     return loaded;
 }
 std::unique_ptr<Scene> current;
-
-// Greys from 0 to 4096 across the frame, never a whole block of pure black or white.
-PixelYc SmoothWeight(int32_t x, int32_t y, const SceneSize& s) {
-    return PixelYc{int16_t(1 + int64_t(4094) * (x + y) / (s.width + s.height)), 0, 0};
-}
-// A white ellipse on black with a grey rim: a typical drawn mask.
-PixelYc BlackWhiteWeight(int32_t x, int32_t y, const SceneSize& s) {
-    const double dx = (x - s.width / 2.0) / (s.width * 0.4), dy = (y - s.height / 2.0) / (s.height * 0.4);
-    const double d = dx * dx + dy * dy;
-    return PixelYc{int16_t(d < 0.99 ? 4096 : d < 1.01 ? 2048 : 0), 0, 0};
-}
 
 RangeStateBlock FullFrameRange(const Scene& scene, bool keepInside, const PagePixels* mask) {
     RangeStateBlock range{};

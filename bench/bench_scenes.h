@@ -7,12 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "host/filter_table.h"
+
 struct SceneSize {
     int32_t width, height, stride;
 };
 
 // 1280x720, 1920x1080, 3840x2160, each with stride = width and width + 64.
 std::vector<SceneSize> BenchSceneSizes();
+
+// Mask weights (Y; Cb and Cr 0) at pixel x, y of a mask of the scene's size.
+PixelYc SmoothWeight(int32_t x, int32_t y, const SceneSize& size);      // greys, never pure black or white
+PixelYc BlackWhiteWeight(int32_t x, int32_t y, const SceneSize& size);  // a white ellipse, a thin grey rim
+PixelYc RunsWeight(int32_t x, int32_t y, const SceneSize& size);        // 90 % black and white runs
 
 struct BenchKernel {
     std::string name;

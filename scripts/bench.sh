@@ -4,7 +4,8 @@
 # tables; everything (builds, Google Benchmark's repetitions, wine's messages) is
 # in build/logs/bench.log. Results in build/bench/bench-results-i386.csv and
 # build/bench/bench-results-wine.csv; the mask build's calls, pixels and times in
-# build/bench/mask-build-i386.txt.
+# build/bench/mask-build-i386.txt; the blends against their plain peer in
+# build/bench/blend-peer-i386.csv and build/bench/blend-peer-wine.csv.
 #   VELMORA_BENCH_CPU=<core> to choose the core (default 3).
 set -eo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -20,9 +21,9 @@ trap 'echo "bench.sh failed; the whole output is in $log" >&2' ERR
 echo "Building the benchmarks (log: $log)"
 {
   cmake -S "$here" -B "$out/linux" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/linux-i386.cmake" "${release[@]}"
-  ninja -C "$out/linux" velmora_bench velmora_mask_build_bench
+  ninja -C "$out/linux" velmora_bench velmora_mask_build_bench velmora_blend_bench
   cmake -S "$here" -B "$out/windows" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-i686.cmake" "${release[@]}"
-  ninja -C "$out/windows" velmora-bench
+  ninja -C "$out/windows" velmora-bench velmora-blend-bench
 } >>"$log" 2>&1
 echo "CPU: $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)" | tee -a "$log"
 
@@ -37,7 +38,10 @@ section() {  # title, command...
 section "Linux i386, core $cpu" "$out/linux/bench/velmora_bench" --csv=bench-results-i386.csv "$@"
 section "Mask build, Linux i386, core $cpu" "$out/linux/bench/velmora_mask_build_bench" |
   tee "$out/mask-build-i386.txt"
+section "Blends against their peer, Linux i386, core $cpu" "$out/linux/bench/velmora_blend_bench" blend-peer-i386.csv
 "$here/scripts/wine-run.sh" --start-session bench.sh >>"$log" 2>&1
 trap '"$here/scripts/wine-run.sh" --stop-session bench.sh >>"$log" 2>&1' EXIT
 section "Windows i686 under wine, core $cpu" \
   "$here/scripts/wine-run.sh" "$out/windows/bench/velmora-bench.exe" bench-results-wine.csv
+section "Blends against their peer, Windows i686 under wine, core $cpu" \
+  "$here/scripts/wine-run.sh" "$out/windows/bench/velmora-blend-bench.exe" blend-peer-wine.csv

@@ -113,14 +113,14 @@ inline Lanes YLanes(int k) {
                     : _mm256_setr_epi16(0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0);
 }
 
-// Every mask Y of a block equal to value, tested on the mask as it lies (its Ys
-// at every third lane), cheaper than spreading the Ys first.
-inline bool AllMaskYEqual(const int16_t* mask, int16_t value) {
+// Lanes that differ from value where a block's mask holds a Y, zero elsewhere.
+inline Lanes MaskYDifference(const int16_t* mask, int16_t value) {
     const Lanes target = _mm256_set1_epi16(value);
     auto differ = [&](int k) {
         return _mm256_and_si256(_mm256_xor_si256(LoadLanes(mask + kLanes * k), target), YLanes(k));
     };
-    const Lanes any = _mm256_or_si256(differ(0), _mm256_or_si256(differ(1), differ(2)));
-    return _mm256_testz_si256(any, any) != 0;
+    return _mm256_or_si256(differ(0), _mm256_or_si256(differ(1), differ(2)));
 }
+inline Lanes OrLanes(Lanes a, Lanes b) { return _mm256_or_si256(a, b); }
+inline bool AllLanesZero(Lanes a) { return _mm256_testz_si256(a, a) != 0; }
 }  // namespace

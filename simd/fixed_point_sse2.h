@@ -103,14 +103,16 @@ inline void SpreadMaskY(const int16_t* mask, Lanes weights[3]) {
     weights[2] = _mm_or_si128(spread(y2), carry(y1));
 }
 
-// Every mask Y of a block equal to value, tested on the mask as it lies (its Ys
-// at every third lane), cheaper than spreading the Ys first.
-inline bool AllMaskYEqual(const int16_t* mask, int16_t value) {
+// Lanes that differ from value where a block's mask holds a Y (every third
+// lane), zero elsewhere: tested on the mask as it lies, cheaper than spreading
+// the Ys first. ORed over blocks, one test covers them all.
+inline Lanes MaskYDifference(const int16_t* mask, int16_t value) {
     const Lanes target = _mm_set1_epi16(value);
     auto differ = [&](int k) {
         return _mm_and_si128(_mm_xor_si128(LoadLanes(mask + kLanes * k), target), YLanes(k));
     };
-    const Lanes any = _mm_or_si128(differ(0), _mm_or_si128(differ(1), differ(2)));
-    return _mm_movemask_epi8(_mm_cmpeq_epi16(any, _mm_setzero_si128())) == 0xFFFF;
+    return _mm_or_si128(differ(0), _mm_or_si128(differ(1), differ(2)));
 }
+inline Lanes OrLanes(Lanes a, Lanes b) { return _mm_or_si128(a, b); }
+inline bool AllLanesZero(Lanes a) { return _mm_movemask_epi8(_mm_cmpeq_epi16(a, _mm_setzero_si128())) == 0xFFFF; }
 }  // namespace

@@ -22,7 +22,8 @@ int16_t RandomPixels::Weight(MaskWeights weights) {
         case MaskWeights::Any: return int16_t(Between(-32768, 32767));
         case MaskWeights::Usual: return int16_t(Between(0, 4096));
         case MaskWeights::Edges: return kEdgeWeights[Between(0, int32_t(std::size(kEdgeWeights)) - 1)];
-        case MaskWeights::BlackWhite: break;
+        case MaskWeights::BlackWhite:
+        case MaskWeights::LongRuns: break;
     }
     return int16_t(Between(0, 4096));
 }
@@ -35,6 +36,17 @@ void RandomPixels::FillMask(PixelYc* pixels, int64_t count, MaskWeights weights)
         if (weights == MaskWeights::BlackWhite) {
             const int32_t kind = Between(0, 9);
             weight = kind < 4 ? 0 : kind < 8 ? 4096 : weight;
+        }
+        if (weights == MaskWeights::LongRuns) {
+            // Long enough for the kernels to leave or copy, ending at any pixel; the grey runs
+            // between are short, of any weight, or a lone value next to 0 or 4096.
+            const int32_t kind = Between(0, 5);
+            const int16_t nearUniform[] = {1, -1, 4095, 4097};
+            run = kind < 4 ? Between(1, 400) : Between(1, 3);
+            weight = kind < 2   ? 0
+                     : kind < 4 ? 4096
+                     : kind == 4 ? int16_t(Between(-32768, 32767))
+                                 : nearUniform[Between(0, 3)];
         }
         for (; run > 0 && i < count; --run, ++i) pixels[i] = PixelYc{weight, Component(), Component()};
     }

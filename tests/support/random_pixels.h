@@ -12,6 +12,7 @@ enum class MaskWeights {
     Usual,        // 0 to 4096
     BlackWhite,   // runs of 0 and 4096, now and then a grey run
     Edges,        // the values where the arithmetic changes: wrap of 4096 − m, 0, 4096, the extremes
+    LongRuns,     // runs of 0 and 4096 up to 400 pixels long, between short runs of any weight
 };
 
 class RandomPixels {

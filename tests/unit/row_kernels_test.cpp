@@ -1,6 +1,7 @@
 // Every fast row kernel beside the plain one on identical random rows: the
 // whole 16-bit range, weights outside 0..4096, runs of 0 and 4096, widths 1 to
-// 70 and some longer, rows starting at every pixel phase of a 32-byte line.
+// 70 and some longer, rows starting at every pixel phase of a 32-byte line;
+// long uniform runs at every phase of a 64-byte line, for the blends' runs.
 // Outputs, inputs and the guard pixels around the row must match byte for byte.
 // Also built into the Windows test program.
 #include <gtest/gtest.h>
@@ -19,15 +20,17 @@
 
 namespace {
 constexpr int32_t kGuardPixels = 16;  // 96 bytes: the row's start keeps its offset from a 32-byte line
+constexpr int32_t kLineAlignment = 64;
 
-// A row of count pixels starting offset pixels past a 32-byte boundary, with
-// guard pixels before and after it.
+// A row of count pixels starting offset pixels after the guard, which starts on
+// a 64-byte boundary, with guard pixels before and after it.
 class GuardedRow {
 public:
     GuardedRow(int32_t count, int32_t offset)
-        : count_(count), offset_(offset), storage_(32 + size_t(Total()) * sizeof(PixelYc)) {
+        : count_(count), offset_(offset), storage_(kLineAlignment + size_t(Total()) * sizeof(PixelYc)) {
         const uintptr_t start = reinterpret_cast<uintptr_t>(storage_.data());
-        first_ = reinterpret_cast<PixelYc*>(storage_.data() + ((32 - start % 32) % 32));
+        const uintptr_t skip = (kLineAlignment - start % kLineAlignment) % kLineAlignment;
+        first_ = reinterpret_cast<PixelYc*>(storage_.data() + skip);
     }
     GuardedRow(const GuardedRow& other) : GuardedRow(other.count_, other.offset_) {
         for (int32_t i = 0; i < Total(); ++i) first_[i] = other.first_[i];
@@ -90,18 +93,29 @@ const char* NameOf(MaskWeights weights) {
         case MaskWeights::Usual: return "0..4096";
         case MaskWeights::BlackWhite: return "black and white runs";
         case MaskWeights::Edges: return "edge values";
+        case MaskWeights::LongRuns: return "long runs of 0 and 4096";
     }
     return "?";
 }
 
+struct Coverage {
+    std::vector<int32_t> widths;
+    int32_t offsets;  // 0 to offsets − 1 pixels
+    std::vector<MaskWeights> weights;
+};
+const Coverage kEveryWidth{Widths(), 6, std::vector<MaskWeights>(std::begin(kAllWeights), std::end(kAllWeights))};
+// Rows that run uniform for hundreds of pixels, starting at every even byte of a
+// 64-byte line: runs begin, end and span misaligned starts and tails anywhere.
+const Coverage kLongRuns{{33, 100, 257, 1000, 1921}, 32, {MaskWeights::LongRuns}};
+
 // Runs plain and fast on copies of the same inputs over every width, offset and
 // kind of weight; run(kernel, frame, saved, mask, count) calls one kernel.
 template <typename Kernel, typename Run>
-void CompareWithPlain(Kernel plain, Kernel fast, Run run) {
+void CompareWithPlain(Kernel plain, Kernel fast, Run run, const Coverage& coverage = kEveryWidth) {
     RandomPixels random(20240611);
-    for (int32_t count : Widths())
-        for (int32_t offset = 0; offset < 6; ++offset)
-            for (MaskWeights weights : kAllWeights) {
+    for (int32_t count : coverage.widths)
+        for (int32_t offset = 0; offset < coverage.offsets; ++offset)
+            for (MaskWeights weights : coverage.weights) {
                 RowInputs inputs = MakeInputs(random, count, offset, weights);
                 const GuardedRow savedBefore(inputs.saved), maskBefore(inputs.mask);
                 GuardedRow expected(inputs.frame), actual(inputs.frame);
@@ -133,6 +147,12 @@ TEST_P(FastRowKernelTest, WhiteKeptBlendMatchesPlain) {
 
 TEST_P(FastRowKernelTest, WhiteRestoredBlendMatchesPlain) {
     CompareWithPlain<BlendRowFn>(BlendWhiteRestoredRowPlain, SelectBlendKernels(GetParam()).whiteRestored, RunBlend);
+}
+
+TEST_P(FastRowKernelTest, BlendsMatchPlainOverLongUniformRuns) {
+    const BlendKernels fast = SelectBlendKernels(GetParam());
+    CompareWithPlain<BlendRowFn>(BlendWhiteKeptRowPlain, fast.whiteKept, RunBlend, kLongRuns);
+    CompareWithPlain<BlendRowFn>(BlendWhiteRestoredRowPlain, fast.whiteRestored, RunBlend, kLongRuns);
 }
 
 TEST_P(FastRowKernelTest, MaskPreviewMatchesPlainForBothSides) {
