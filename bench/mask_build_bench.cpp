@@ -2,12 +2,16 @@
 // and the median time of a build, for large pictures into common mask sizes.
 // Each case times the plain road (decode the whole picture, then scale) and the
 // plug-in's build in the mask's size in the same run, and reports their ratio.
+// Then whole loads (read, headers, build) of large palette files into a small
+// mask, against a memcpy of the file's bytes and against one plain read of the
+// file into new memory, in the same run.
 //   velmora_mask_build_bench
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,6 +40,23 @@ std::vector<uint8_t> Picture24(int32_t width, int32_t rows) {
             picture.rows[size_t(r)][size_t(c)] =
                 uint32_t((c * 255 / width) << 16 | (r * 255 / rows) << 8 | ((c + r) & 255));
     return MakeBmp(picture);
+}
+
+// A palette file of the given size, made straight as bytes.
+std::vector<uint8_t> PaletteFile(uint16_t bitCount, int32_t width, int32_t rows) {
+    std::vector<uint32_t> palette(size_t(1) << bitCount);
+    for (size_t i = 0; i < palette.size(); ++i) palette[i] = uint32_t(i * 255 / (palette.size() - 1)) * 0x010101;
+    std::vector<uint8_t> bytes = MakeBmp(Picture(bitCount, 1, {{0}}, palette));
+    const uint32_t pixelOffset = uint32_t(bytes[10] | bytes[11] << 8 | bytes[12] << 16 | uint32_t(bytes[13]) << 24);
+    const size_t size = pixelOffset + BmpRowBytes(bitCount, width) * size_t(rows);
+    bytes.resize(size);
+    // Indices below the table's last entry: a picture that never names it is the costly one to check.
+    const uint8_t lowIndices = bitCount == 8 ? 0x7F : 0x00;
+    for (size_t i = pixelOffset; i < size; ++i) bytes[i] = uint8_t(i * 37 + i / 4099) & lowIndices;
+    PokeLittle32(bytes, 2, uint32_t(size));
+    PokeLittle32(bytes, 18, uint32_t(width));
+    PokeLittle32(bytes, 22, uint32_t(rows));
+    return bytes;
 }
 
 struct Figures {
@@ -97,6 +118,52 @@ int main() {
         std::printf("%-17s %-10s %-12s %11lld %13lld %11.2f %9.1f\n", "", "", "mask's size", (long long)sized.calls,
                     (long long)sized.pixels, sized.medianMilliseconds,
                     whole.medianMilliseconds / sized.medianMilliseconds);
+    }
+
+    struct LoadCase {
+        uint16_t bitCount;
+        int32_t pictureWidth, pictureRows, width, height;
+    };
+    const LoadCase loads[] = {{8, 8192, 4096, 640, 360}, {1, 32768, 24576, 640, 360}};
+    std::printf("\n%-22s %-9s %8s %9s %10s %8s %9s %7s\n", "load of", "mask", "file MB", "load ms", "memcpy ms",
+                "read ms", "x memcpy", "x read");
+    for (const LoadCase& c : loads) {
+        const std::string path = "/tmp/velmora-mask-load-bench.bmp";
+        const std::vector<uint8_t> bytes = PaletteFile(c.bitCount, c.pictureWidth, c.pictureRows);
+        if (!WriteBytes(path, bytes)) return 1;
+        std::vector<PixelYc> mask(size_t(c.width) * size_t(c.height));
+        std::vector<uint8_t> copy(bytes.size());
+        bool built = true;
+        const Figures load = Measure(
+            [&] {
+                BitmapFile file;
+                BitmapLayout layout;
+                built = built && file.Load(path.c_str()) == 1 && ReadBitmapLayout(file, &layout) &&
+                        RenderMask(file, layout, mask.data(), c.width, c.height, CountingConversion);
+            },
+            7);
+        const Figures memcpyTime = Measure([&] { std::memcpy(copy.data(), bytes.data(), bytes.size()); }, 7);
+        // The least a load can cost: one read of the file into memory just allocated.
+        const Figures readTime = Measure(
+            [&] {
+                std::FILE* in = std::fopen(path.c_str(), "rb");
+                std::unique_ptr<uint8_t[]> fresh(new uint8_t[bytes.size()]);
+                built = built && in && std::fread(fresh.get(), 1, bytes.size(), in) == bytes.size();
+                if (in) std::fclose(in);
+            },
+            7);
+        std::remove(path.c_str());
+        if (!built) {
+            std::printf("the load of a %d-bit file failed\n", int(c.bitCount));
+            return 1;
+        }
+        const std::string picture = std::to_string(c.pictureWidth) + "x" + std::to_string(c.pictureRows) + " " +
+                                    std::to_string(c.bitCount) + "-bit";
+        const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+        std::printf("%-22s %-9s %8.1f %9.2f %10.2f %8.2f %9.2f %7.2f\n", picture.c_str(), size.c_str(),
+                    bytes.size() / 1e6, load.medianMilliseconds, memcpyTime.medianMilliseconds,
+                    readTime.medianMilliseconds, load.medianMilliseconds / memcpyTime.medianMilliseconds,
+                    load.medianMilliseconds / readTime.medianMilliseconds);
     }
     return 0;
 }

@@ -161,10 +161,15 @@ bool ReadBitmapLayout(const BitmapFile& file, BitmapLayout* layout) {
         const uint32_t entries = 1u << read.bitCount;
         const uint32_t used = infoSize >= kInfoHeaderSize ? Read32(file, 46) : 0;
         read.tableEntries = used > 0 && used <= entries ? used : entries;
-        // Entries past the table are read where they lie, as long as the file holds them.
-        read.highestIndex = runLengths ? HighestIndexOfStream(file, read) : HighestIndexOfRows(file, read);
-        if (read.tableOffset + uint64_t(read.highestIndex) * read.tableEntrySize + kColourBytesRead > size)
-            return false;
+        // Entries past the table are read where they lie, as long as the file holds them. When all
+        // 2^bits entries fit, every index does; only a file too short for them needs its indices read.
+        auto entryFits = [&](uint32_t index) {
+            return read.tableOffset + uint64_t(index) * read.tableEntrySize + kColourBytesRead <= size;
+        };
+        if (!entryFits(entries - 1)) {
+            const uint32_t highest = runLengths ? HighestIndexOfStream(file, read) : HighestIndexOfRows(file, read);
+            if (!entryFits(highest)) return false;
+        }
     }
     *layout = read;
     return true;

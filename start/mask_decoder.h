@@ -34,7 +34,6 @@ struct BitmapLayout {
     uint64_t tableOffset = 0;      // colour-table entry 0: 14 + the info header's size, masks included
     uint32_t tableEntrySize = 4;   // 3 behind a 12-byte header
     uint32_t tableEntries = 0;     // biClrUsed when set and at most 2^bits, else 2^bits; 0 without a table
-    uint32_t highestIndex = 0;     // the highest colour index a pixel names (entry 0 at least is read)
     ChannelMask red, green, blue;  // Masked only
 };
 

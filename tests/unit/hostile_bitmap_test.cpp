@@ -92,6 +92,8 @@ TEST_F(HostileBitmapTest, ValidFilesAtTheirLimitsBuild) {
     const HostileCase cases[] = {
         {"24 bits, the last row without its padding", Grey24(5, 2), DropLast(1)},
         {"8 bits, a short colour table", Indexed(8, 4, 1, {0, 0xFFFFFF}), Keep()},
+        // Long enough for all 256 entries: index 200 reads pixel bytes as its colour.
+        {"8 bits, an index past the colour table, inside the file", Indexed(8, 1100, 200, {0, 0xFFFFFF}), Keep()},
         {"16 bits, one pixel in a row of 4 bytes", Grey24(1, 1), Poke16(28, 16)},
         // 16 and 32 bits read no colour table.
         {"16 bits, the rows right behind the header", Grey24(1, 1),
