@@ -12,7 +12,7 @@
 #include "start/frame_snapshot.h"
 #include "start/mask_decoder.h"
 #include "start/mask_render.h"
-#include "testhost/colour_conversion.h"
+#include "testhost/emulator/colour_conversion.h"
 #include "tests/support/bmp_fixture.h"
 
 const char* const kMemcpyKernel = "memcpy";

@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "testhost/colour_conversion.h"
-#include "testhost/host_command.h"
-#include "testhost/sample_pictures.h"
+#include "testhost/command/host_command.h"
+#include "testhost/emulator/colour_conversion.h"
+#include "testhost/tools/sample_pictures.h"
 #include "tests/support/command_expectation.h"
 
 namespace {

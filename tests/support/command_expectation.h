@@ -2,9 +2,9 @@
 // to the picture as the host converts it, then converted back.
 #pragma once
 
-#include "testhost/bmp_image.h"
-#include "testhost/builtin_filters.h"
-#include "testhost/host_command.h"
+#include "testhost/command/host_command.h"
+#include "testhost/emulator/bmp_image.h"
+#include "testhost/emulator/builtin_filters.h"
 #include "tests/support/range_model.h"
 
 // Every pixel differs from its neighbours in all three channels.

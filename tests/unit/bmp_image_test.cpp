@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "testhost/bmp_image.h"
-#include "testhost/colour_conversion.h"
+#include "testhost/emulator/bmp_image.h"
+#include "testhost/emulator/colour_conversion.h"
 #include "tests/support/temporary_folder.h"
 
 namespace {

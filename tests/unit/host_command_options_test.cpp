@@ -4,9 +4,10 @@
 
 #include <sstream>
 
-#include "testhost/command_options.h"
-#include "testhost/host_command.h"
-#include "testhost/pair_run.h"
+#include "testhost/command/command_options.h"
+#include "testhost/command/host_command.h"
+#include "testhost/command/pair_run.h"
+#include "testhost/emulator/file_paths.h"
 
 namespace {
 using Args = std::vector<std::string>;

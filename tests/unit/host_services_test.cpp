@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <string>
 
-#include "testhost/builtin_filters.h"
-#include "testhost/colour_conversion.h"
-#include "testhost/host.h"
-#include "testhost/settings_store.h"
+#include "testhost/emulator/builtin_filters.h"
+#include "testhost/emulator/colour_conversion.h"
+#include "testhost/emulator/host.h"
+#include "testhost/emulator/settings_store.h"
 #include "tests/support/temporary_folder.h"
 
 namespace {

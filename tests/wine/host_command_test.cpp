@@ -6,10 +6,11 @@
 
 
 #include "start/start_texts.h"
-#include "testhost/colour_conversion.h"
-#include "testhost/host_command.h"
-#include "testhost/sample_pictures.h"
-#include "testhost/terminal_text.h"
+#include "testhost/command/host_command.h"
+#include "testhost/command/terminal_text.h"
+#include "testhost/emulator/colour_conversion.h"
+#include "testhost/emulator/file_paths.h"
+#include "testhost/tools/sample_pictures.h"
 #include "tests/support/command_expectation.h"
 #include "tests/support/temporary_folder.h"
 #include "tests/wine/wine_test_support.h"
