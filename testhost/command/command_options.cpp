@@ -1,25 +1,38 @@
 #include "testhost/command/command_options.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
-// The start filter's track bounds; the host would clamp, the command refuses instead.
-constexpr int32_t kMaxX = 1024, kMaxY = 720, kMaxWidth = 1024, kMaxHeight = 720, kMaxSlot = 100;
+using namespace start_controls;
+
 constexpr int32_t kMaxStrideExtra = 4096;
 
-bool ParseNumber(const std::string& option, const std::string& text, int32_t low, int32_t high, int32_t* value,
-                 std::string* error) {
+// Any whole number that fits; the tracks' ranges are checked once the start filter's table is read.
+bool ParseNumber(const std::string& option, const std::string& text, int32_t* value, std::string* error) {
     errno = 0;
     char* end = nullptr;
-    const long parsed = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno == ERANGE || parsed < low || parsed > high) {
-        *error = option + " takes a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
-                 ", not \"" + text + "\"";
+    const long long parsed = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno == ERANGE || parsed < INT32_MIN || parsed > INT32_MAX) {
+        *error = option + " takes a whole number, not \"" + text + "\"";
         return false;
     }
     *value = int32_t(parsed);
     return true;
+}
+
+bool InRange(const char* option, int32_t value, int32_t low, int32_t high, std::string* error) {
+    if (value >= low && value <= high) return true;
+    *error = std::string(option) + " takes a whole number from " + std::to_string(low) + " to " +
+             std::to_string(high) + ", not " + std::to_string(value);
+    return false;
+}
+
+std::string RangeText(const StartTrackRanges* ranges, int track) {
+    if (!ranges) return "within the start filter's track";
+    const TrackRange& range = (*ranges)[size_t(track)];
+    return std::to_string(range.low) + "-" + std::to_string(range.high);
 }
 }  // namespace
 
@@ -39,13 +52,13 @@ bool ParseHostCommand(const std::vector<std::string>& args, HostCommandOptions* 
             *text = args[++i];
             return true;
         };
-        auto number = [&](int32_t low, int32_t high, int32_t* target) {
+        auto number = [&](int32_t* target) {
             std::string text;
-            return value(&text) && ParseNumber(option, text, low, high, target, error);
+            return value(&text) && ParseNumber(option, text, target, error);
         };
-        auto optionalNumber = [&](int32_t high, std::optional<int32_t>* target) {
+        auto optionalNumber = [&](std::optional<int32_t>* target) {
             int32_t n = 0;
-            if (!number(0, high, &n)) return false;
+            if (!number(&n)) return false;
             *target = n;
             return true;
         };
@@ -64,13 +77,13 @@ bool ParseHostCommand(const std::vector<std::string>& args, HostCommandOptions* 
                 ok = false;
             }
         } else if (option == "--x") {
-            ok = optionalNumber(kMaxX, &parsed.x);
+            ok = optionalNumber(&parsed.x);
         } else if (option == "--y") {
-            ok = optionalNumber(kMaxY, &parsed.y);
+            ok = optionalNumber(&parsed.y);
         } else if (option == "--width") {
-            ok = optionalNumber(kMaxWidth, &parsed.width);
+            ok = optionalNumber(&parsed.width);
         } else if (option == "--height") {
-            ok = optionalNumber(kMaxHeight, &parsed.height);
+            ok = optionalNumber(&parsed.height);
         } else if (option == "--filter-inside" || option == "--outside") {
             // --outside names where the pixels are put back; the filter then acts inside.
             if (side.empty()) side = option;
@@ -86,12 +99,12 @@ bool ParseHostCommand(const std::vector<std::string>& args, HostCommandOptions* 
             ok = value(&parsed.maskFile);
             if (ok && parsed.maskFile.empty()) *error = "--mask needs a file name", ok = false;
         } else if (option == "--slot") {
-            ok = number(0, kMaxSlot, &parsed.slot);
+            ok = number(&parsed.slot);
             slotGiven = true;
         } else if (option == "--plugins") {
             ok = value(&parsed.pluginFolder);
         } else if (option == "--stride-extra") {
-            ok = number(0, kMaxStrideExtra, &parsed.strideExtra);
+            ok = number(&parsed.strideExtra) && InRange("--stride-extra", parsed.strideExtra, 0, kMaxStrideExtra, error);
         } else if (option == "--demo-folder") {
             ok = value(&parsed.demoFolder);
             demoFolderGiven = true;
@@ -122,35 +135,60 @@ bool ParseHostCommand(const std::vector<std::string>& args, HostCommandOptions* 
     return true;
 }
 
-std::string HostCommandUsage(const std::string& programName) {
+bool CheckTrackOptions(const HostCommandOptions& options, const StartTrackRanges& ranges, std::string* error) {
+    struct Given {
+        const char* option;
+        std::optional<int32_t> value;
+        int track;
+    };
+    const Given given[] = {
+        {"--x", options.x, kTrackX},
+        {"--y", options.y, kTrackY},
+        {"--width", options.width, kTrackWidth},
+        {"--height", options.height, kTrackHeight},
+        {"--slot", options.maskFile.empty() ? std::nullopt : std::optional<int32_t>(options.slot), kTrackSlot},
+    };
+    for (const Given& g : given) {
+        const TrackRange& range = ranges[size_t(g.track)];
+        if (g.value && !InRange(g.option, *g.value, range.low, range.high, error)) return false;
+    }
+    return true;
+}
+
+std::string HostCommandUsage(const std::string& programName, const StartTrackRanges* ranges) {
     return "Usage:\n"
            "  " + programName + " --input IN.bmp --output OUT.bmp [options]\n"
            "  " + programName + " [--demo-folder DIR] [--filter NAME] [--plugins DIR]\n"
            "\n"
            "Runs one frame through start filter -> host filter -> apply filter and writes the result.\n"
            "Without --input it writes a set of sample pictures into DIR (default: demo).\n"
-           "Pictures are 24-bit BMP files.\n"
+           "IN.bmp may hold 1, 4 or 8 bits a pixel (palette or grey), 24 or 32; OUT.bmp is 24-bit.\n"
            "Exit status: 0 done, 1 a file or plug-in could not be read or written, or the start filter\n"
-           "refused the mask; 2 wrong arguments. Message boxes of the plug-ins are answered OK, their\n"
-           "text printed on stderr.\n"
+           "refused the mask; 2 wrong arguments; 130 interrupted (Ctrl-C). Message boxes of the\n"
+           "plug-ins are answered OK, their text printed on stderr.\n"
            "\n"
            "Options:\n"
            "  --filter NAME      the host's filter between the pair: invert (default), grey, blur, none\n"
-           "  --x N --y N        left column and top row of the region (0-1024, 0-720)\n"
-           "  --width N          width of the region (0-1024)\n"
-           "  --height N         height of the region (0-720)\n"
+           "  --x N --y N        left column and top row of the region (" + RangeText(ranges, kTrackX) + ", " +
+           RangeText(ranges, kTrackY) + ")\n"
+           "  --width N          width of the region (" + RangeText(ranges, kTrackWidth) + ")\n"
+           "  --height N         height of the region (" + RangeText(ranges, kTrackHeight) + ")\n"
            "                     unset values default to the middle half of the picture\n"
            "  --filter-inside    the filter acts only inside the region (check box 0 on; the default)\n"
            "  --filter-outside   the filter acts only outside the region (check box 0 off)\n"
            "                     (--outside and --inside are older names of the two)\n"
-           "  --preview          show the region instead of applying it (check box 1)\n"
+           "  --preview          show the region instead of applying it (check box 1); the filter in\n"
+           "                     between still acts on that drawing: with invert the picture comes out\n"
+           "                     inverted, the outline in its own colours, and what a mask blacks out white\n"
            "  --mask FILE.bmp    mask mode (check box 2): the region is this BMP, scaled to the rectangle;\n"
            "                     with --filter-inside white parts keep the filter, with --filter-outside\n"
            "                     black parts do\n"
-           "  --slot N           the bitmap slot that holds the mask (track 4, 0-100, default 0)\n"
+           "  --slot N           the bitmap slot that holds the mask (track 4, " + RangeText(ranges, kTrackSlot) +
+           ", default 0)\n"
            "  --plugins DIR      folder holding Velmora.auf and VelmoraExe.auf\n"
            "                     (default: beside this program)\n"
-           "  --stride-extra N   make the frame's rows N pixels longer than the picture\n"
+           "  --stride-extra N   make the frame's rows N pixels longer than the picture (0-" +
+           std::to_string(kMaxStrideExtra) + ")\n"
            "  --demo-folder DIR  where the sample pictures go\n"
            "  --help             this text\n";
 }

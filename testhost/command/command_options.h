@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "testhost/command/pair_run.h"
 #include "testhost/emulator/builtin_filters.h"
 
 struct HostCommandOptions {
@@ -27,4 +28,8 @@ struct HostCommandOptions {
 
 // False with a message naming the offending option; args exclude the program name.
 bool ParseHostCommand(const std::vector<std::string>& args, HostCommandOptions* options, std::string* error);
-std::string HostCommandUsage(const std::string& programName);
+// The region's and the slot's values against the start filter's tracks: the host
+// would clamp them, the command refuses them instead.
+bool CheckTrackOptions(const HostCommandOptions& options, const StartTrackRanges& ranges, std::string* error);
+// ranges: the start filter's, or null when its table could not be read.
+std::string HostCommandUsage(const std::string& programName, const StartTrackRanges* ranges);

@@ -1,5 +1,7 @@
 #include "testhost/command/host_command.h"
 
+#include <new>
+
 #include "testhost/command/command_options.h"
 #include "testhost/command/demo_set.h"
 #include "testhost/command/pair_run.h"
@@ -49,21 +51,13 @@ int ProcessPicture(const HostCommandOptions& options, const PluginPaths& plugins
                    std::ostream& err) {
     std::string error;
     RgbImage input;
-    if (IsFolder(options.input)) {
-        err << "error: " << options.input << " is a folder, not a BMP file\n";
-        return kCommandFailed;
-    }
     if (!ReadBmpFile(options.input, &input, &error)) {
         err << "error: " << error << "\n";
         return kCommandFailed;
     }
-    // The start filter would silently drop a slot whose file is missing; say so instead.
-    if (!options.maskFile.empty() && IsFolder(options.maskFile)) {
-        err << "error: the mask " << options.maskFile << " is a folder, not a BMP file\n";
-        return kCommandFailed;
-    }
-    if (!options.maskFile.empty() && !FileExists(options.maskFile)) {
-        err << "error: cannot open the mask " << options.maskFile << "\n";
+    // The start filter would silently drop a slot whose file it cannot open; say why instead.
+    if (!options.maskFile.empty() && !CheckFileToRead(options.maskFile, "the mask " + options.maskFile, &error)) {
+        err << "error: " << error << "\n";
         return kCommandFailed;
     }
     const PairSettings settings = SettingsFor(options, input);
@@ -97,30 +91,43 @@ int RunHostCommand(const std::vector<std::string>& args, const HostCommandEnviro
     std::ostream& err = *environment.err;
     HostCommandOptions options;
     std::string error;
-    if (!ParseHostCommand(args, &options, &error)) {
-        err << environment.programName << ": " << error << "\n\n" << HostCommandUsage(environment.programName);
+    // One line that says what is wrong, so that it does not scroll away behind the usage.
+    auto misused = [&](const std::string& reason) {
+        err << environment.programName << ": " << reason << "\nsee " << environment.programName << " --help\n";
         return kCommandMisused;
-    }
-    if (options.help) {
-        out << HostCommandUsage(environment.programName);
-        return kCommandSucceeded;
-    }
+    };
+    if (!ParseHostCommand(args, &options, &error)) return misused(error);
     PluginPaths plugins;
     const std::vector<std::string> folders =
         options.pluginFolder.empty() ? environment.pluginFolders : std::vector<std::string>{options.pluginFolder};
     const PluginPaths& built = environment.builtPlugins;
     const bool builtUsable =
         options.pluginFolder.empty() && !built.start.empty() && FileExists(built.start) && FileExists(built.apply);
-    if (!FindPlugins(folders, &plugins, &error) && !builtUsable) {
-        err << "error: " << error << "\n";
+    const bool found = FindPlugins(folders, &plugins, &error) || builtUsable;
+    if (found && plugins.start.empty()) plugins = built;
+    // The tracks' ranges are the start filter's own, read from its table as an editor reads them.
+    StartTrackRanges ranges;
+    std::string tableError;
+    const bool rangesRead = found && ReadStartTrackRanges(plugins.start, &ranges, &tableError);
+    if (options.help) {
+        out << HostCommandUsage(environment.programName, rangesRead ? &ranges : nullptr);
+        return kCommandSucceeded;
+    }
+    if (!found || !rangesRead) {
+        err << "error: " << (found ? tableError : error) << "\n";
         return kCommandFailed;
     }
-    if (plugins.start.empty()) plugins = built;
-    if (!options.demo) return ProcessPicture(options, plugins, out, err);
-
-    out << "writing the demonstration pictures into " << options.demoFolder << "\n";
-    if (!WriteDemoSet(plugins, options.filter, options.demoFolder, out, &error)) {
-        err << "error: " << error << "\n";
+    if (!CheckTrackOptions(options, ranges, &error)) return misused(error);
+    try {
+        if (!options.demo) return ProcessPicture(options, plugins, out, err);
+        out << "writing the demonstration pictures into " << options.demoFolder << "\n";
+        if (!WriteDemoSet(plugins, options.filter, options.demoFolder, out, &error)) {
+            err << "error: " << error << "\n";
+            return kCommandFailed;
+        }
+    } catch (const std::bad_alloc&) {
+        // A picture whose frames do not fit in the 32-bit address space.
+        err << "error: not enough memory for the picture " << options.input << "\n";
         return kCommandFailed;
     }
     return kCommandSucceeded;

@@ -7,7 +7,8 @@
 
 #include "testhost/command/pair_run.h"
 
-enum HostCommandExit { kCommandSucceeded = 0, kCommandFailed = 1, kCommandMisused = 2 };
+// 130 is what a shell reports for a program that Ctrl-C (SIGINT) ended.
+enum HostCommandExit { kCommandSucceeded = 0, kCommandFailed = 1, kCommandMisused = 2, kCommandInterrupted = 130 };
 
 struct HostCommandEnvironment {
     std::string programName = "velmora-host";

@@ -1,4 +1,4 @@
-// The host's own picture files: 24-bit BMP in and out, and the step between
+// The host's own picture files: BMP in, 24-bit BMP out, and the step between
 // such a picture and a host frame through the host's colour conversions.
 #pragma once
 
@@ -26,10 +26,16 @@ struct RgbImage {
 // Largest width or height read or written, so that sizes never overflow.
 constexpr int32_t kMaxBmpSide = 32768;
 
-// Uncompressed 24-bit files, bottom-up (positive height) or top-down (negative).
+// Uncompressed files of 1, 4 or 8 bits (palette or grey), 24 bits, or 32 bits (plain
+// or with channel masks); bottom-up (positive height) or top-down (negative).
 // On failure image is left as it was and error says why.
 bool DecodeBmp(const std::vector<uint8_t>& bytes, RgbImage* image, std::string* error);
+// Refuses what is no regular file before opening it, and reads no more than the
+// headers announce, so a device or a FIFO ends at once with the reason.
 bool ReadBmpFile(const std::string& path, RgbImage* image, std::string* error);
+// True when path is a regular file that opens for reading; else error says why,
+// naming it as subject ("the mask m.bmp"), with the system's reason where it gave one.
+bool CheckFileToRead(const std::string& path, const std::string& subject, std::string* error);
 
 // Bottom-up rows padded to 4 bytes, 40-byte info header.
 std::vector<uint8_t> EncodeBmp(const RgbImage& image);

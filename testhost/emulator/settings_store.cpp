@@ -47,6 +47,8 @@ SettingsStore::SettingsStore(std::string backingFile) : backingFile_(std::move(b
     std::ifstream file(backingFile_, std::ios::binary);
     std::string line;
     while (std::getline(file, line)) {
+        // A file edited on Windows ends its lines in CR LF; the CR belongs to no value.
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         size_t equals = line.find('=');
         if (equals == std::string::npos) continue;
         entries_.emplace_back(Unescape(line.substr(0, equals)), Unescape(line.substr(equals + 1)));
