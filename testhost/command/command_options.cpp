@@ -104,7 +104,8 @@ bool ParseHostCommand(const std::vector<std::string>& args, HostCommandOptions* 
         } else if (option == "--plugins") {
             ok = value(&parsed.pluginFolder);
         } else if (option == "--stride-extra") {
-            ok = number(&parsed.strideExtra) && InRange("--stride-extra", parsed.strideExtra, 0, kMaxStrideExtra, error);
+            ok = number(&parsed.strideExtra) &&
+                 InRange("--stride-extra", parsed.strideExtra, 0, kMaxStrideExtra, error);
         } else if (option == "--demo-folder") {
             ok = value(&parsed.demoFolder);
             demoFolderGiven = true;

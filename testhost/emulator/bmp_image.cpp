@@ -240,7 +240,8 @@ bool WriteBmpFile(const std::string& path, const RgbImage& image, std::string* e
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
     const int writeError = errno;
     const bool closed = std::fclose(file.release()) == 0;
-    if (!written || !closed) return Fail(error, "cannot write " + path + ": " + std::strerror(written ? errno : writeError));
+    if (!written || !closed)
+        return Fail(error, "cannot write " + path + ": " + std::strerror(written ? errno : writeError));
     return true;
 }
 
