@@ -191,18 +191,6 @@ TEST_F(HostCommandRun, FilesThatCannotBeReadOrWrittenSayWhy) {
 TEST_F(HostCommandRun, InputsOfEveryDepthRunLikeTheirColours) {
     // The picture as 24-bit pixels, and the same colours in the other depths a user's file may have.
     const RgbImage picture = MakeTestPicture(7, 5);
-    std::vector<std::vector<uint32_t>> plain, indexed;
-    std::vector<uint32_t> palette;
-    for (int32_t r = 0; r < picture.height; ++r) {
-        plain.emplace_back();
-        indexed.emplace_back();
-        for (int32_t c = 0; c < picture.width; ++c) {
-            const PixelRgb& p = picture.At(r, c);
-            plain.back().push_back(uint32_t(p.r) << 16 | uint32_t(p.g) << 8 | p.b);
-            indexed.back().push_back(uint32_t(palette.size()));
-            palette.push_back(plain.back().back());
-        }
-    }
     std::vector<uint32_t> grey(256);
     std::vector<std::vector<uint32_t>> greyRows;
     RgbImage greyPicture(picture.width, picture.height);
@@ -221,8 +209,8 @@ TEST_F(HostCommandRun, InputsOfEveryDepthRunLikeTheirColours) {
         const RgbImage& expected;
     };
     const Case cases[] = {
-        {"32-bit", Picture(32, picture.width, plain), picture},
-        {"8-bit palette", Picture(8, picture.width, indexed, palette), picture},
+        {"32-bit", PictureInDepth(picture, 32), picture},
+        {"8-bit palette", PictureInDepth(picture, 8), picture},
         {"8-bit grey", Picture(8, picture.width, greyRows, grey), greyPicture},
     };
     for (const Case& c : cases) {

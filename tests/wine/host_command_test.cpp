@@ -170,19 +170,7 @@ TEST(HostCommandUnderWine, InputsOf32And8BitsRunLikeTheirColours) {
     const std::string folder = MakeTemporaryFolder("command-depths");
     const std::string input = folder + "\\in.bmp", output = folder + "\\out.bmp";
     const RgbImage picture = MakeTestPicture(6, 5);
-    std::vector<std::vector<uint32_t>> plain, indexed;
-    std::vector<uint32_t> palette;
-    for (int32_t r = 0; r < picture.height; ++r) {
-        plain.emplace_back();
-        indexed.emplace_back();
-        for (int32_t c = 0; c < picture.width; ++c) {
-            const PixelRgb& p = picture.At(r, c);
-            plain.back().push_back(0xFF000000u | uint32_t(p.r) << 16 | uint32_t(p.g) << 8 | p.b);
-            indexed.back().push_back(uint32_t(palette.size()));
-            palette.push_back(plain.back().back() & 0xFFFFFF);
-        }
-    }
-    const BmpPicture files[] = {Picture(32, picture.width, plain), Picture(8, picture.width, indexed, palette)};
+    const BmpPicture files[] = {PictureInDepth(picture, 32), PictureInDepth(picture, 8)};
     for (const BmpPicture& file : files) {
         SCOPED_TRACE(file.bitCount);
         ASSERT_TRUE(WriteBytes(input, MakeBmp(file)));
