@@ -12,7 +12,7 @@
 #include "start/frame_snapshot.h"
 #include "start/mask_decoder.h"
 #include "start/mask_render.h"
-#include "testhost/colour_conversion.h"
+#include "testhost/emulator/colour_conversion.h"
 #include "tests/support/bmp_fixture.h"
 
 // Greys from 0 to 4096 across the frame, never a whole block of pure black or white.

@@ -19,7 +19,7 @@
 #include "start/mask_decoder.h"
 #include "start/mask_render.h"
 #include "start/mask_scaler.h"
-#include "testhost/colour_conversion.h"
+#include "testhost/emulator/colour_conversion.h"
 #include "tests/support/bmp_fixture.h"
 
 namespace {

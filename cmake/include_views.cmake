@@ -9,8 +9,11 @@ set(VELMORA_LAYER_simd simd host)
 set(VELMORA_LAYER_start start pair host platform simd)
 set(VELMORA_LAYER_apply apply pair host platform simd)
 # Our host drives the plug-ins through the host interface and, natively, provides the stand-in
-# system; of the start library it knows only the names of its controls.
-set(VELMORA_LAYER_testhost testhost host pair platform start/start_controls.h)
+# system. Its emulator knows no plug-in; its tools and its command know the pair's contract, where
+# the start filter's controls and store keys are, and nothing of either library's insides.
+set(VELMORA_LAYER_testhost_emulator testhost/emulator host platform)
+set(VELMORA_LAYER_testhost_tools testhost/tools testhost/emulator host pair)
+set(VELMORA_LAYER_testhost_command testhost/command testhost/tools testhost/emulator host pair platform)
 
 #   velmora_include_layer(<target> <layer>)
 function(velmora_include_layer target layer)

@@ -2,14 +2,15 @@
 
 #include <cstdio>
 
+#include "pair/start_controls.h"
 #include "start/start_library.h"
 
 
 namespace {
-constexpr char kNameKeyFormat[] = "BmpFileName%d";
-constexpr char kPathKeyFormat[] = "BmpFilePath%d";
-constexpr char kOlderNameKey[] = "BmpFileName";
-constexpr char kOlderPathKey[] = "BmpFilePath";
+constexpr const char* kNameKeyFormat = start_controls::kSlotNameKeyFormat;
+constexpr const char* kPathKeyFormat = start_controls::kSlotPathKeyFormat;
+constexpr const char* kOlderNameKey = start_controls::kOlderSlotNameKey;
+constexpr const char* kOlderPathKey = start_controls::kOlderSlotPathKey;
 constexpr int kKeySize = 100;
 
 const std::string kNoSlot;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pair/start_controls.h"
 #include "start/kernels/mask_preview.h"
 #include "start/range_words.h"
-#include "start/start_controls.h"
 #include "start/start_state.h"
 
 StartSettings ReadStartSettings(const FilterTable& record) {

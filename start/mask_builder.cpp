@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "pair/start_controls.h"
 #include "platform/platform.h"
 #include "start/bitmap_file.h"
 #include "start/bitmap_slots.h"
@@ -13,7 +14,6 @@
 #include "start/mask_render.h"
 #include "start/range_words.h"
 #include "start/settings_decision.h"
-#include "start/start_controls.h"
 #include "start/start_library.h"
 #include "start/start_state.h"
 #include "start/start_texts.h"

@@ -1,9 +1,9 @@
 // The start filter's registration and its frame and message callbacks.
 #include "host/host_services.h"
 #include "pair/range_state_query.h"
+#include "pair/start_controls.h"
 #include "start/frame_snapshot.h"
 #include "start/start_callbacks.h"
-#include "start/start_controls.h"
 #include "start/start_state.h"
 #include "start/start_texts.h"
 

@@ -1,8 +1,8 @@
 #include "start/start_library.h"
 
+#include "pair/start_controls.h"
 #include "start/mask_builder.h"
 #include "start/start_callbacks.h"
-#include "start/start_controls.h"
 #include "start/start_state.h"
 #include "start/start_texts.h"
 

@@ -19,7 +19,7 @@
 #include "start/mask_decoder.h"
 #include "start/start_state.h"
 #include "start/start_texts.h"
-#include "testhost/colour_conversion.h"
+#include "testhost/emulator/colour_conversion.h"
 #include "tests/support/reference_decoder.h"
 
 namespace {

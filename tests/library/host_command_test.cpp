@@ -7,11 +7,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
-#include "testhost/colour_conversion.h"
-#include "testhost/host_command.h"
-#include "testhost/sample_pictures.h"
+#include "testhost/command/host_command.h"
+#include "testhost/emulator/colour_conversion.h"
+#include "testhost/tools/sample_pictures.h"
+#include "tests/support/bmp_fixture.h"
 #include "tests/support/command_expectation.h"
 
 namespace {
@@ -134,20 +137,120 @@ TEST_F(HostCommandRun, MaskRunsBlendByTheSlotsFile) {
     }
 }
 
-TEST_F(HostCommandRun, UnreadableFilesFail) {
-    const CommandOutput noInput = RunCommand({"--input", File("missing.bmp"), "--output", File("out.bmp")});
-    EXPECT_EQ(noInput.exit, kCommandFailed);
-    EXPECT_NE(noInput.err.find("cannot open " + File("missing.bmp")), std::string::npos) << noInput.err;
-
+TEST_F(HostCommandRun, FilesThatCannotBeReadOrWrittenSayWhy) {
     Write("in.bmp", MakeTestPicture(4, 4));
-    const CommandOutput noMask =
-        RunCommand({"--input", File("in.bmp"), "--output", File("out.bmp"), "--mask", File("gone.bmp")});
-    EXPECT_EQ(noMask.exit, kCommandFailed);
-    EXPECT_NE(noMask.err.find("cannot open the mask " + File("gone.bmp")), std::string::npos) << noMask.err;
+    Write("mask.bmp", MakeRadialMask(4, 3));
+    ASSERT_EQ(mkfifo(File("fifo.bmp").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(File("folder.bmp").c_str(), 0700), 0);
+    {
+        std::FILE* empty = std::fopen(File("empty.bmp").c_str(), "wb");
+        ASSERT_NE(empty, nullptr);
+        std::fclose(empty);
+    }
+    ASSERT_EQ(chmod(File("mask.bmp").c_str(), 0), 0);
+    // With privileges that ignore permissions (root) the locked mask still opens.
+    const bool permissionsApply = access(File("mask.bmp").c_str(), R_OK) != 0;
+    const std::string in = File("in.bmp"), out = File("out.bmp");
+    struct Case {
+        std::vector<std::string> args;
+        std::string said;  // the whole of stderr: one line
+        bool applies;
+    };
+    const Case cases[] = {
+        {{"--input", "/dev/zero", "--output", out}, "error: /dev/zero is a device or a FIFO, not a BMP file", true},
+        {{"--input", File("fifo.bmp"), "--output", out},
+         "error: " + File("fifo.bmp") + " is a device or a FIFO, not a BMP file", true},
+        {{"--input", File("folder.bmp"), "--output", out},
+         "error: " + File("folder.bmp") + " is a folder, not a BMP file", true},
+        {{"--input", File("empty.bmp"), "--output", out},
+         "error: " + File("empty.bmp") + ": too short for a BMP file", true},
+        {{"--input", File("missing.bmp"), "--output", out},
+         "error: cannot open " + File("missing.bmp") + ": " + std::strerror(ENOENT), true},
+        {{"--input", in, "--output", out, "--mask", File("gone.bmp")},
+         "error: cannot open the mask " + File("gone.bmp") + ": " + std::strerror(ENOENT), true},
+        {{"--input", in, "--output", out, "--mask", File("mask.bmp")},
+         "error: cannot open the mask " + File("mask.bmp") + ": " + std::strerror(EACCES), permissionsApply},
+        {{"--input", in, "--output", File("no/such/out.bmp")},
+         "error: cannot create " + File("no/such/out.bmp") + ": " + std::strerror(ENOENT), true},
+        {{"--input", in, "--output", File("folder.bmp")},
+         "error: cannot create " + File("folder.bmp") + ": " + std::strerror(EISDIR), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        if (!c.applies) continue;
+        const CommandOutput run = RunCommand(c.args);
+        EXPECT_EQ(run.exit, kCommandFailed);
+        EXPECT_EQ(run.err, c.said + "\n");
+        EXPECT_TRUE(run.out.empty()) << run.out;
+    }
+    if (!permissionsApply) std::printf("note: permissions do not apply to this user; the locked mask was not tried\n");
+    chmod(File("mask.bmp").c_str(), 0600);
+    rmdir(File("folder.bmp").c_str());
+}
 
-    const CommandOutput noFolder = RunCommand({"--input", File("in.bmp"), "--output", File("no/such/out.bmp")});
-    EXPECT_EQ(noFolder.exit, kCommandFailed);
-    EXPECT_NE(noFolder.err.find("cannot create"), std::string::npos) << noFolder.err;
+TEST_F(HostCommandRun, InputsOfEveryDepthRunLikeTheirColours) {
+    // The picture as 24-bit pixels, and the same colours in the other depths a user's file may have.
+    const RgbImage picture = MakeTestPicture(7, 5);
+    std::vector<uint32_t> grey(256);
+    std::vector<std::vector<uint32_t>> greyRows;
+    RgbImage greyPicture(picture.width, picture.height);
+    for (uint32_t i = 0; i < 256; ++i) grey[i] = i * 0x010101;
+    for (int32_t r = 0; r < picture.height; ++r) {
+        greyRows.emplace_back();
+        for (int32_t c = 0; c < picture.width; ++c) {
+            const uint8_t level = uint8_t(20 * r + 9 * c);
+            greyRows.back().push_back(level);
+            greyPicture.At(r, c) = PixelRgb{level, level, level};
+        }
+    }
+    struct Case {
+        const char* what;
+        BmpPicture file;
+        const RgbImage& expected;
+    };
+    const Case cases[] = {
+        {"32-bit", PictureInDepth(picture, 32), picture},
+        {"8-bit palette", PictureInDepth(picture, 8), picture},
+        {"8-bit grey", Picture(8, picture.width, greyRows, grey), greyPicture},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteBytes(File("in.bmp"), MakeBmp(c.file)));
+        const CommandOutput run = RunCommand({"--input", File("in.bmp"), "--output", File("out.bmp"), "--x", "1",
+                                              "--y", "1", "--width", "4", "--height", "3"});
+        ASSERT_EQ(run.exit, kCommandSucceeded) << run.err;
+        std::string first;
+        const ModelRegion region{1, 1, 4, 3, true, nullptr};
+        EXPECT_EQ(CountDifferences(ExpectedCommandOutput(c.expected, BuiltinKind::Invert, region, 0), Read("out.bmp"),
+                                   &first),
+                  0)
+            << first;
+    }
+}
+
+TEST_F(HostCommandRun, TheTracksRangesComeFromTheStartFilter) {
+    Write("in.bmp", MakeTestPicture(4, 4));
+    const std::vector<std::string> io = {"--input", File("in.bmp"), "--output", File("out.bmp")};
+    struct Case {
+        std::vector<std::string> more;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {{"--x", "1025"}, "--x takes a whole number from 0 to 1024, not 1025"},
+        {{"--height", "721"}, "--height takes a whole number from 0 to 720, not 721"},
+        {{"--mask", File("in.bmp"), "--slot", "101"}, "--slot takes a whole number from 0 to 100, not 101"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        std::vector<std::string> args = io;
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        const CommandOutput run = RunCommand(args);
+        EXPECT_EQ(run.exit, kCommandMisused);
+        EXPECT_EQ(run.err, std::string("velmora-host: ") + c.reason + "\nsee velmora-host --help\n");
+        EXPECT_EQ(access(File("out.bmp").c_str(), F_OK), -1) << "nothing written";
+    }
+    const CommandOutput help = RunCommand({"--help"});
+    EXPECT_NE(help.out.find("left column and top row of the region (0-1024, 0-720)"), std::string::npos) << help.out;
 }
 
 TEST_F(HostCommandRun, RefusedMasksEndTheCommandWithTheReason) {

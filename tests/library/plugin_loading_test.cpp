@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "pair/range_state_query.h"
+#include "pair/start_controls.h"
 #include "platform/native/native_system.h"
-#include "start/start_controls.h"
-#include "testhost/host.h"
+#include "testhost/emulator/host.h"
 
 namespace {
 using namespace start_controls;

@@ -10,6 +10,25 @@ RgbImage MakeTestPicture(int32_t width, int32_t height) {
     return image;
 }
 
+BmpPicture PictureInDepth(const RgbImage& picture, uint16_t bitCount) {
+    std::vector<std::vector<uint32_t>> rows;
+    std::vector<uint32_t> palette;
+    for (int32_t r = 0; r < picture.height; ++r) {
+        rows.emplace_back();
+        for (int32_t c = 0; c < picture.width; ++c) {
+            const PixelRgb& p = picture.At(r, c);
+            const uint32_t colour = uint32_t(p.r) << 16 | uint32_t(p.g) << 8 | p.b;
+            if (bitCount == 32) {
+                rows.back().push_back(0xFF000000u | colour);
+            } else {
+                rows.back().push_back(uint32_t(palette.size()));
+                palette.push_back(colour);
+            }
+        }
+    }
+    return Picture(bitCount, picture.width, rows, palette);
+}
+
 RgbImage ExpectedCommandOutput(const RgbImage& input, BuiltinKind filter, const ModelRegion& region,
                                int32_t strideExtra) {
     HostFrame saved = FrameFromImage(input, strideExtra);

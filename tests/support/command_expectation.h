@@ -2,13 +2,17 @@
 // to the picture as the host converts it, then converted back.
 #pragma once
 
-#include "testhost/bmp_image.h"
-#include "testhost/builtin_filters.h"
-#include "testhost/host_command.h"
+#include "testhost/command/host_command.h"
+#include "testhost/emulator/bmp_image.h"
+#include "testhost/emulator/builtin_filters.h"
+#include "tests/support/bmp_fixture.h"
 #include "tests/support/range_model.h"
 
 // Every pixel differs from its neighbours in all three channels.
 RgbImage MakeTestPicture(int32_t width, int32_t height);
+
+// The picture as a file of 32 bits a pixel, or of 8 with a palette of its colours (at most 256 pixels).
+BmpPicture PictureInDepth(const RgbImage& picture, uint16_t bitCount);
 
 // region.mask, when set, is the mask as the start filter scales it (width x height PixelYc).
 RgbImage ExpectedCommandOutput(const RgbImage& input, BuiltinKind filter, const ModelRegion& region,

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "testhost/colour_conversion.h"
+#include "testhost/emulator/colour_conversion.h"
 
 namespace {
 PixelYc FromRgbValue(uint32_t rrggbb) {

@@ -6,10 +6,10 @@
 #include <sstream>
 #include <vector>
 
-#include "start/start_controls.h"
+#include "pair/start_controls.h"
 #include "start/start_texts.h"
-#include "testhost/builtin_filters.h"
-#include "testhost/colour_conversion.h"
+#include "testhost/emulator/builtin_filters.h"
+#include "testhost/emulator/colour_conversion.h"
 #include "tests/support/bmp_fixture.h"
 #include "tests/support/mask_model.h"
 #include "tests/support/range_model.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "pair/range_state.h"
-#include "testhost/host.h"
+#include "testhost/emulator/host.h"
 
 struct SoakChain {
     Host* host;

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "testhost/builtin_filters.h"
-#include "testhost/host.h"
+#include "testhost/emulator/builtin_filters.h"
+#include "testhost/emulator/host.h"
 
 // Returns the start library's state to what it is at load.
 void ResetStartLibrary();

@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "pair/start_controls.h"
 #include "start/resource_ids.h"
-#include "start/start_controls.h"
 #include "start/start_texts.h"
-#include "testhost/settings_layout.h"
+#include "testhost/emulator/settings_layout.h"
 #include "tests/support/start_filter_fixture.h"
 
 namespace {

@@ -1,11 +1,17 @@
 // The host's own BMP reading and writing, and the step to and from host frames.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
-#include "testhost/bmp_image.h"
-#include "testhost/colour_conversion.h"
+#include "testhost/emulator/bmp_image.h"
+#include "testhost/emulator/colour_conversion.h"
+#include "tests/support/bmp_fixture.h"
 #include "tests/support/temporary_folder.h"
 
 namespace {
@@ -102,7 +108,8 @@ TEST(BmpImage, RefusesWhatItCannotRead) {
     };
     const Case cases[] = {
         {"no BM", 0, 'X', false},
-        {"8 bits per pixel", 28, 8, false},
+        {"8 bits per pixel, no room for the palette", 28, 8, false},
+        {"16 bits per pixel", 28, 16, false},
         {"compressed", 30, 1, false},
         {"width 0", 18, 0, false},
         {"negative width", 18, uint32_t(-3), false},
@@ -149,6 +156,122 @@ TEST(BmpImage, FilesRoundTripAndMissingFilesAreReported) {
     EXPECT_NE(error.find("missing.bmp"), std::string::npos) << error;
     EXPECT_FALSE(WriteBmpFile(folder + "/no/such/folder.bmp", image, &error));
     EXPECT_FALSE(WriteBmpFile(path, RgbImage(), &error)) << "an empty picture is no BMP";
+    std::filesystem::remove_all(folder);
+}
+
+// Two rows of three colours (0xRRGGBB), and how each depth a user's file may have stores them.
+TEST(BmpImage, ReadsThePictureDepthsUsersHave) {
+    const uint32_t top[] = {0x000000, 0xFFFFFF, 0x808080}, bottom[] = {0x404040, 0xC0C0C0, 0x101010};
+    const uint32_t colour[] = {0xFF0000, 0x00FF00, 0x0000FF}, mixed[] = {0x123456, 0xABCDEF, 0x7F007F};
+    const uint32_t blackWhite[] = {0x000000, 0xFFFFFF, 0x000000}, whiteBlack[] = {0xFFFFFF, 0x000000, 0xFFFFFF};
+    struct Case {
+        const char* what;
+        const uint32_t* rows[2];
+        BmpPicture picture;
+    };
+    std::vector<uint32_t> grey(256);
+    for (uint32_t i = 0; i < 256; ++i) grey[i] = i * 0x010101;
+    auto bitfields = [](std::vector<std::vector<uint32_t>> rows, std::vector<uint32_t> masks) {
+        BmpPicture picture = Picture(32, 3, std::move(rows));
+        picture.compression = 3;
+        picture.masks = std::move(masks);
+        return picture;
+    };
+    const Case cases[] = {
+        {"8-bit grey", {top, bottom}, Picture(8, 3, {{0x00, 0xFF, 0x80}, {0x40, 0xC0, 0x10}}, grey)},
+        {"8-bit palette", {colour, top}, Picture(8, 3, {{2, 1, 0}, {3, 4, 5}},
+                                                 {0x0000FF, 0x00FF00, 0xFF0000, 0x000000, 0xFFFFFF, 0x808080})},
+        {"4-bit palette", {colour, colour}, Picture(4, 3, {{0, 1, 2}, {0, 1, 2}}, {0xFF0000, 0x00FF00, 0x0000FF})},
+        {"1-bit", {blackWhite, whiteBlack}, Picture(1, 3, {{0, 1, 0}, {1, 0, 1}}, {0x000000, 0xFFFFFF})},
+        {"32-bit", {mixed, colour}, Picture(32, 3, {{0xFF123456, 0x00ABCDEF, 0x7F7F007F}, {0xFF0000, 0xFF00, 0xFF}})},
+        {"32-bit, masks in RGBA order", {mixed, colour},
+         bitfields({{0x12345600, 0xABCDEF00, 0x7F007FFF}, {0xFF000000, 0xFF0000, 0xFF00}},
+                   {0xFF000000, 0x00FF0000, 0x0000FF00})},
+        {"32-bit, 10 bits a channel", {top, top},
+         bitfields({{0, 0x3FFFFFFF, 0x20080200}, {0, 0x3FFFFFFF, 0x20080200}}, {0x3FF00000, 0x000FFC00, 0x000003FF})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RgbImage decoded;
+        std::string error;
+        ASSERT_TRUE(DecodeBmp(MakeBmp(c.picture), &decoded, &error)) << error;
+        ASSERT_EQ(decoded.width, 3);
+        ASSERT_EQ(decoded.height, 2);
+        for (int32_t r = 0; r < 2; ++r) {
+            for (int32_t col = 0; col < 3; ++col) {
+                const uint32_t want = c.rows[r][col];
+                const PixelRgb& got = decoded.At(r, col);
+                EXPECT_EQ(uint32_t(got.r) << 16 | uint32_t(got.g) << 8 | got.b, want)
+                    << "row " << r << " column " << col;
+            }
+        }
+    }
+    // An index past the colours the file lists names no colour.
+    RgbImage untouched;
+    std::string error;
+    EXPECT_FALSE(DecodeBmp(MakeBmp(Picture(8, 2, {{0, 5}}, {0x000000, 0xFFFFFF})), &untouched, &error));
+    EXPECT_NE(error.find("colour index 5 past the palette of 2"), std::string::npos) << error;
+}
+
+// What the system says when it cannot open a file, as strerror words it.
+std::string Reason(int error) { return std::strerror(error); }
+
+TEST(BmpImage, WhatIsNoPictureFileEndsAtOnceWithTheReason) {
+    const std::string folder = MakeTemporaryFolder("bmp-image-inputs");
+    ASSERT_FALSE(folder.empty());
+    const std::string fifo = folder + "/fifo.bmp", empty = folder + "/empty.bmp", locked = folder + "/locked.bmp";
+    const std::string announcing = folder + "/announcing.bmp", good = folder + "/good.bmp";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_TRUE(WriteBytes(empty, {}));
+    std::vector<uint8_t> header = EncodeBmp(Numbered(2, 2));
+    PokeLittle32(header, 18, 1000);  // 1000 x 1000 pixels announced in 70 bytes
+    PokeLittle32(header, 22, 1000);
+    ASSERT_TRUE(WriteBytes(announcing, header));
+    ASSERT_TRUE(WriteBytes(good, EncodeBmp(Numbered(2, 2))));
+    ASSERT_TRUE(WriteBytes(locked, EncodeBmp(Numbered(2, 2))));
+    ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+    // With privileges that ignore permissions (root) the locked file still opens.
+    const bool permissionsApply = access(locked.c_str(), R_OK) != 0;
+    struct Case {
+        std::string path, said;
+        bool applies;
+    };
+    const Case cases[] = {
+        {folder, folder + " is a folder, not a BMP file", true},
+        {fifo, fifo + " is a device or a FIFO, not a BMP file", true},
+        {"/dev/zero", "/dev/zero is a device or a FIFO, not a BMP file", true},
+        {empty, empty + ": too short for a BMP file", true},
+        {announcing, announcing + ": file of 70 bytes is too short for 1000 x 1000 pixels", true},
+        {folder + "/missing.bmp", "cannot open " + folder + "/missing.bmp: " + Reason(ENOENT), true},
+        {good + "/inside.bmp", "cannot open " + good + "/inside.bmp: " + Reason(ENOTDIR), true},
+        {locked, "cannot open " + locked + ": " + Reason(EACCES), permissionsApply},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        if (!c.applies) continue;
+        RgbImage image;
+        std::string error;
+        EXPECT_FALSE(ReadBmpFile(c.path, &image, &error));
+        EXPECT_EQ(error, c.said);
+    }
+    if (!permissionsApply) std::printf("note: permissions do not apply to this user; the locked file was not tried\n");
+
+    // Writing: the system's reason follows the path.
+    const std::string readOnly = folder + "/read-only";
+    ASSERT_EQ(mkdir(readOnly.c_str(), 0500), 0);
+    const Case writes[] = {
+        {folder + "/no/such/out.bmp", "cannot create " + folder + "/no/such/out.bmp: " + Reason(ENOENT), true},
+        {folder, "cannot create " + folder + ": " + Reason(EISDIR), true},
+        {readOnly + "/out.bmp", "cannot create " + readOnly + "/out.bmp: " + Reason(EACCES), permissionsApply},
+    };
+    for (const Case& c : writes) {
+        SCOPED_TRACE(c.path);
+        if (!c.applies) continue;
+        std::string error;
+        EXPECT_FALSE(WriteBmpFile(c.path, Numbered(2, 2), &error));
+        EXPECT_EQ(error, c.said);
+    }
+    chmod(locked.c_str(), 0600);
     std::filesystem::remove_all(folder);
 }
 

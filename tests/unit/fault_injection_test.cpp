@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "apply/apply_callbacks.h"
+#include "pair/start_controls.h"
 #include "start/bitmap_file.h"
 #include "start/mask_builder.h"
-#include "start/start_controls.h"
 #include "start/start_texts.h"
 #include "tests/support/mask_model.h"
 #include "tests/support/range_model.h"

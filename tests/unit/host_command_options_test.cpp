@@ -4,9 +4,11 @@
 
 #include <sstream>
 
-#include "testhost/command_options.h"
-#include "testhost/host_command.h"
-#include "testhost/pair_run.h"
+#include "start/start_callbacks.h"
+#include "testhost/command/command_options.h"
+#include "testhost/command/host_command.h"
+#include "testhost/command/pair_run.h"
+#include "testhost/emulator/file_paths.h"
 
 namespace {
 using Args = std::vector<std::string>;
@@ -101,13 +103,10 @@ TEST(HostCommandOptions, RefusalsNameTheProblem) {
         {{"--input", "a.bmp"}, "--input needs --output"},
         {{"--output", "b.bmp"}, "--output needs --input"},
         {with({"--x"}), "--x needs a value"},
-        {with({"--x", "-1"}), "--x takes a whole number from 0 to 1024"},
-        {with({"--x", "1025"}), "--x takes a whole number from 0 to 1024"},
-        {with({"--y", "721"}), "--y takes a whole number from 0 to 720"},
+        {with({"--x", "4.5"}), "--x takes a whole number, not \"4.5\""},
         {with({"--width", "12px"}), "--width takes a whole number"},
         {with({"--height", ""}), "--height takes a whole number"},
         {with({"--height", "99999999999"}), "--height takes a whole number"},
-        {with({"--slot", "3", "--mask", "m.bmp", "--slot", "101"}), "--slot takes a whole number from 0 to 100"},
         {with({"--slot", "3"}), "--slot needs --mask"},
         {with({"--mask", ""}), "--mask needs a file name"},
         {with({"--stride-extra", "-2"}), "--stride-extra takes a whole number from 0 to 4096"},
@@ -134,6 +133,57 @@ TEST(HostCommandOptions, RefusalsNameTheProblem) {
     }
 }
 
+// The ranges are the start filter's own, from its table, as the command reads them.
+StartTrackRanges StartRanges() {
+    const FilterTable& table = *StartFilterTable();
+    StartTrackRanges ranges;
+    for (size_t i = 0; i < ranges.size(); ++i) ranges[i] = {table.trackLowerBounds[i], table.trackUpperBounds[i]};
+    return ranges;
+}
+
+TEST(HostCommandOptions, TrackValuesStayWithinTheStartFiltersTracks) {
+    struct Case {
+        Args more;
+        const char* message;  // "" when accepted
+    };
+    const Case cases[] = {
+        {{"--x", "1024", "--y", "720", "--width", "1024", "--height", "720"}, ""},
+        {{"--x", "0", "--y", "0", "--width", "0", "--height", "0"}, ""},
+        {{"--mask", "m.bmp", "--slot", "100"}, ""},
+        {{"--x", "-1"}, "--x takes a whole number from 0 to 1024, not -1"},
+        {{"--x", "1025"}, "--x takes a whole number from 0 to 1024, not 1025"},
+        {{"--y", "721"}, "--y takes a whole number from 0 to 720, not 721"},
+        {{"--width", "1025"}, "--width takes a whole number from 0 to 1024, not 1025"},
+        {{"--height", "-5"}, "--height takes a whole number from 0 to 720, not -5"},
+        {{"--mask", "m.bmp", "--slot", "101"}, "--slot takes a whole number from 0 to 100, not 101"},
+    };
+    const StartTrackRanges ranges = StartRanges();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.more.front() + " " + c.more[1]);
+        Args args = {"--input", "a.bmp", "--output", "b.bmp"};
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        HostCommandOptions options;
+        std::string error;
+        ASSERT_TRUE(ParseHostCommand(args, &options, &error)) << error;
+        EXPECT_EQ(CheckTrackOptions(options, ranges, &error), *c.message == '\0') << error;
+        if (*c.message) {
+            EXPECT_EQ(error, c.message);
+        }
+    }
+}
+
+TEST(HostCommandOptions, TheUsageShowsTheRangesOfTheTable) {
+    const StartTrackRanges ranges = StartRanges();
+    const std::string known = HostCommandUsage("velmora-host", &ranges);
+    EXPECT_NE(known.find("left column and top row of the region (0-1024, 0-720)"), std::string::npos) << known;
+    EXPECT_NE(known.find("(track 4, 0-100, default 0)"), std::string::npos) << known;
+    StartTrackRanges other = ranges;
+    other[start_controls::kTrackWidth] = {0, 1920};
+    EXPECT_NE(HostCommandUsage("velmora-host", &other).find("width of the region (0-1920)"), std::string::npos);
+    const std::string unknown = HostCommandUsage("velmora-host", nullptr);
+    EXPECT_NE(unknown.find("width of the region (within the start filter's track)"), std::string::npos) << unknown;
+}
+
 struct CommandOutput {
     int exit;
     std::string out, err;
@@ -150,18 +200,30 @@ CommandOutput RunCommand(const Args& args, std::vector<std::string> pluginFolder
     return {exit, out.str(), err.str()};
 }
 
-TEST(HostCommand, HelpAndMisuseShowTheUsage) {
+TEST(HostCommand, OnlyHelpShowsTheUsageAndMisuseSaysWhyInOneLine) {
     const CommandOutput help = RunCommand({"--help"});
     EXPECT_EQ(help.exit, kCommandSucceeded);
     EXPECT_NE(help.out.find("Usage:"), std::string::npos);
     EXPECT_NE(help.out.find("--mask FILE.bmp"), std::string::npos);
     EXPECT_TRUE(help.err.empty());
 
-    const CommandOutput misuse = RunCommand({"--width", "nine", "--input", "a.bmp", "--output", "b.bmp"});
-    EXPECT_EQ(misuse.exit, kCommandMisused);
-    EXPECT_EQ(misuse.err.find("velmora-host: --width takes"), 0u) << misuse.err;
-    EXPECT_NE(misuse.err.find("Usage:"), std::string::npos);
-    EXPECT_TRUE(misuse.out.empty());
+    struct Case {
+        Args args;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {{"--width", "nine", "--input", "a.bmp", "--output", "b.bmp"}, "--width takes a whole number, not \"nine\""},
+        {{"--frobnicate"}, "unknown option \"--frobnicate\""},
+        {{"--input", "a.bmp"}, "--input needs --output"},
+        {{"--x"}, "--x needs a value"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const CommandOutput misuse = RunCommand(c.args);
+        EXPECT_EQ(misuse.exit, kCommandMisused);
+        EXPECT_EQ(misuse.err, std::string("velmora-host: ") + c.reason + "\nsee velmora-host --help\n");
+        EXPECT_TRUE(misuse.out.empty());
+    }
 }
 
 TEST(HostCommand, MissingPluginsFailWithTheFoldersTried) {

@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <string>
 
-#include "testhost/builtin_filters.h"
-#include "testhost/colour_conversion.h"
-#include "testhost/host.h"
-#include "testhost/settings_store.h"
+#include "start/start_callbacks.h"
+#include "testhost/emulator/builtin_filters.h"
+#include "testhost/emulator/colour_conversion.h"
+#include "testhost/emulator/host.h"
+#include "testhost/emulator/settings_store.h"
 #include "tests/support/temporary_folder.h"
+#include "tests/support/test_host.h"
 
 namespace {
 TEST(HostConversions, BlackWhiteAndGreyAsTheFiltersExpect) {
@@ -122,5 +124,49 @@ TEST(HostSettingsStore, AHandEditedFileWithBrokenEscapesStillLoads) {
     ASSERT_TRUE(store.Load("Key=", &value));
     EXPECT_EQ(value, "a=b");
     EXPECT_EQ(store.Entries().size(), 3u);
+}
+
+// A store written on Windows ends its lines in CR LF: read as LF, the slot's path
+// names its file, survives InitFilter, and ExitFilter writes it back as it was.
+TEST(HostSettingsStore, LinesEndingInCrLfReadAsLf) {
+    const std::string folder = MakeTemporaryFolder("host-settings-crlf");
+    const std::string mask = folder + "/mask.bmp";
+    {
+        std::FILE* picture = std::fopen(mask.c_str(), "wb");
+        ASSERT_NE(picture, nullptr);
+        std::fputs("BM", picture);
+        std::fclose(picture);
+        std::FILE* out = std::fopen((folder + "/start.ini").c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fprintf(out, "BmpFileName3=mask.bmp\r\nBmpFilePath3=%s\r\nOther=a%%0Db\r\n", mask.c_str());
+        std::fclose(out);
+    }
+    struct Case {
+        const char* key;
+        std::string value;
+    };
+    const Case cases[] = {{"BmpFileName3", "mask.bmp"}, {"BmpFilePath3", mask}, {"Other", "a\rb"}};
+    const SettingsStore store(folder + "/start.ini");
+    for (const Case& c : cases) {
+        std::string value;
+        ASSERT_TRUE(store.Load(c.key, &value)) << c.key;
+        EXPECT_EQ(value, c.value) << c.key << ": an escaped CR inside a value stays";
+    }
+
+    ResetStartLibrary();
+    {
+        Host host(folder);
+        HostedFilter* start = host.AddFilter(*StartFilterTable(), "start");
+        host.InitFilter(start);
+        host.ExitAll();
+        for (const Case& c : cases) {
+            if (c.key == std::string("Other")) continue;
+            std::string saved;
+            for (const auto& entry : start->store->SaveLog())
+                if (entry.first == c.key) saved = entry.second;
+            EXPECT_EQ(saved, c.value) << c.key << " as ExitFilter wrote it";
+        }
+    }
+    ResetStartLibrary();
 }
 }  // namespace

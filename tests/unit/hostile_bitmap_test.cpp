@@ -8,7 +8,7 @@
 #include "start/mask_builder.h"
 #include "start/mask_decoder.h"
 #include "start/start_texts.h"
-#include "testhost/colour_conversion.h"
+#include "testhost/emulator/colour_conversion.h"
 #include "tests/support/reference_decoder.h"
 #include "tests/support/start_filter_fixture.h"
 

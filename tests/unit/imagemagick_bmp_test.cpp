@@ -15,7 +15,7 @@
 #include "start/bitmap_file.h"
 #include "start/mask_decoder.h"
 #include "start/mask_render.h"
-#include "testhost/colour_conversion.h"
+#include "testhost/emulator/colour_conversion.h"
 #include "tests/support/temporary_folder.h"
 #include "tests/support/test_host.h"
 

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "pair/start_controls.h"
 #include "start/bitmap_file.h"
-#include "start/start_controls.h"
 #include "start/start_texts.h"
-#include "testhost/colour_conversion.h"
+#include "testhost/emulator/colour_conversion.h"
 #include "tests/support/start_filter_fixture.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "platform/native/native_system_control.h"
 #include "start/bitmap_file.h"
 #include "start/mask_decoder.h"
-#include "testhost/colour_conversion.h"
+#include "testhost/emulator/colour_conversion.h"
 #include "tests/support/bmp_fixture.h"
 #include "tests/support/reference_decoder.h"
 #include "tests/support/temporary_folder.h"

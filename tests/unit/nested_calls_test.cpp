@@ -11,7 +11,7 @@
 #include "start/mask_builder.h"
 #include "start/settings_decision.h"
 #include "start/start_texts.h"
-#include "testhost/colour_conversion.h"
+#include "testhost/emulator/colour_conversion.h"
 #include "tests/support/mask_model.h"
 #include "tests/support/range_model.h"
 #include "tests/support/start_filter_fixture.h"

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "pair/range_state_query.h"
+#include "pair/start_controls.h"
 #include "platform/native/native_system_control.h"
 #include "start/start_callbacks.h"
-#include "start/start_controls.h"
 #include "start/start_state.h"
 #include "tests/support/test_host.h"
 

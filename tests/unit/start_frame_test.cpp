@@ -3,12 +3,12 @@
 
 #include <cstring>
 
+#include "pair/start_controls.h"
 #include "platform/native/native_system_control.h"
 #include "start/frame_snapshot.h"
 #include "start/kernels/mask_preview.h"
-#include "start/start_controls.h"
 #include "start/start_state.h"
-#include "testhost/colour_conversion.h"
+#include "testhost/emulator/colour_conversion.h"
 #include "tests/support/range_model.h"
 #include "tests/support/test_host.h"
 

@@ -1,7 +1,7 @@
 // The built VelmoraExe.auf under wine: its table.
 #include <gtest/gtest.h>
 
-#include "testhost/host.h"
+#include "testhost/emulator/host.h"
 #include "tests/support/table_expectations.h"
 #include "tests/wine/wine_test_support.h"
 

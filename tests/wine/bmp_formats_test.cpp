@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "pair/range_state_query.h"
-#include "testhost/host.h"
+#include "testhost/emulator/host.h"
 #include "tests/support/bmp_fixture.h"
 #include "tests/support/mask_model.h"
-#include "tests/wine/dialog_driver.h"
 #include "tests/support/temporary_folder.h"
+#include "tests/wine/dialog_driver.h"
 #include "tests/wine/wine_test_support.h"
 
 namespace {

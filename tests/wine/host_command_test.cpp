@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 
 #include "start/start_texts.h"
-#include "testhost/colour_conversion.h"
-#include "testhost/host_command.h"
-#include "testhost/sample_pictures.h"
-#include "testhost/terminal_text.h"
+#include "testhost/command/host_command.h"
+#include "testhost/command/terminal_text.h"
+#include "testhost/emulator/colour_conversion.h"
+#include "testhost/emulator/file_paths.h"
+#include "testhost/emulator/host.h"
+#include "testhost/tools/sample_pictures.h"
+#include "tests/support/bmp_fixture.h"
 #include "tests/support/command_expectation.h"
 #include "tests/support/temporary_folder.h"
 #include "tests/wine/wine_test_support.h"
@@ -130,5 +135,75 @@ TEST(HostCommandUnderWine, TextReachesTheTerminalAsUtf8) {
     EXPECT_EQ(AnsiToUtf8("plain"), "plain");
     EXPECT_EQ(AnsiToUtf8(""), "");
     EXPECT_EQ(AnsiToUtf8("cut \x95"), "cut \x95") << "a lone lead byte is left as it is";
+}
+
+TEST(HostCommandUnderWine, FilesThatCannotBeReadOrWrittenSayWhy) {
+    const std::string folder = MakeTemporaryFolder("command-files");
+    const std::string in = folder + "\\in.bmp", out = folder + "\\out.bmp", empty = folder + "\\empty.bmp";
+    std::string error;
+    ASSERT_TRUE(WriteBmpFile(in, MakeTestPicture(4, 4), &error)) << error;
+    ASSERT_TRUE(WriteBytes(empty, {}));
+    struct Case {
+        std::vector<std::string> args;
+        std::string said;  // the whole of stderr: one line
+    };
+    const Case cases[] = {
+        {{"--input", folder, "--output", out}, "error: " + folder + " is a folder, not a BMP file"},
+        {{"--input", empty, "--output", out}, "error: " + empty + ": too short for a BMP file"},
+        {{"--input", folder + "\\missing.bmp", "--output", out},
+         "error: cannot open " + folder + "\\missing.bmp: " + std::strerror(ENOENT)},
+        {{"--input", in, "--output", out, "--mask", folder + "\\gone.bmp"},
+         "error: cannot open the mask " + folder + "\\gone.bmp: " + std::strerror(ENOENT)},
+        {{"--input", in, "--output", folder + "\\no\\such\\out.bmp"},
+         "error: cannot create " + folder + "\\no\\such\\out.bmp: " + std::strerror(ENOENT)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        const CommandOutput run = RunCommand(c.args);
+        EXPECT_EQ(run.exit, kCommandFailed);
+        EXPECT_EQ(run.err, c.said + "\n");
+        EXPECT_EQ(GetFileAttributesA(out.c_str()), INVALID_FILE_ATTRIBUTES) << "nothing written";
+    }
+}
+
+TEST(HostCommandUnderWine, InputsOf32And8BitsRunLikeTheirColours) {
+    const std::string folder = MakeTemporaryFolder("command-depths");
+    const std::string input = folder + "\\in.bmp", output = folder + "\\out.bmp";
+    const RgbImage picture = MakeTestPicture(6, 5);
+    const BmpPicture files[] = {PictureInDepth(picture, 32), PictureInDepth(picture, 8)};
+    for (const BmpPicture& file : files) {
+        SCOPED_TRACE(file.bitCount);
+        ASSERT_TRUE(WriteBytes(input, MakeBmp(file)));
+        const CommandOutput run = RunCommand({"--input", input, "--output", output, "--x", "1", "--y", "2",
+                                              "--width", "3", "--height", "2"});
+        ASSERT_EQ(run.exit, kCommandSucceeded) << run.err;
+        const ModelRegion region{1, 2, 3, 2, true, nullptr};
+        std::string first;
+        EXPECT_EQ(CountDifferences(ExpectedCommandOutput(picture, BuiltinKind::Invert, region, 0), ReadPicture(output),
+                                   &first),
+                  0)
+            << first;
+    }
+}
+
+// A store edited with Windows line ends: the real start filter keeps the slot.
+TEST(HostCommandUnderWine, ASettingsStoreInCrLfKeepsItsSlots) {
+    const std::string folder = MakeTemporaryFolder("store-crlf");
+    const std::string mask = folder + "\\mask.bmp";
+    ASSERT_TRUE(WriteBytes(mask, MakeBmp(Picture(8, 1, {{0}}, {0xFFFFFF}))));
+    const std::string lines = "BmpFileName4=mask.bmp\r\nBmpFilePath4=" + mask + "\r\n";
+    ASSERT_TRUE(WriteBytes(folder + "\\Velmora.auf.ini", std::vector<uint8_t>(lines.begin(), lines.end())));
+    Host host(folder);
+    HostedFilter* start = host.LoadPlugin(StartLibraryPath());
+    ASSERT_NE(start, nullptr);
+    host.InitFilter(start);
+    host.ExitAll();
+    std::string name, path;
+    for (const auto& entry : start->store->SaveLog()) {
+        if (entry.first == "BmpFileName4") name = entry.second;
+        if (entry.first == "BmpFilePath4") path = entry.second;
+    }
+    EXPECT_EQ(name, "mask.bmp");
+    EXPECT_EQ(path, mask);
 }
 }  // namespace

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "pair/range_state_query.h"
+#include "pair/start_controls.h"
 #include "start/resource_ids.h"
-#include "start/start_controls.h"
-#include "testhost/builtin_filters.h"
-#include "testhost/colour_conversion.h"
-#include "testhost/host.h"
+#include "testhost/emulator/builtin_filters.h"
+#include "testhost/emulator/colour_conversion.h"
+#include "testhost/emulator/host.h"
 #include "tests/support/bmp_fixture.h"
 #include "tests/support/range_model.h"
 #include "tests/support/temporary_folder.h"

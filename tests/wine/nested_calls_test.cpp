@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "pair/range_state_query.h"
-#include "testhost/builtin_filters.h"
-#include "testhost/colour_conversion.h"
-#include "testhost/host.h"
+#include "testhost/emulator/builtin_filters.h"
+#include "testhost/emulator/colour_conversion.h"
+#include "testhost/emulator/host.h"
 #include "tests/support/bmp_fixture.h"
 #include "tests/support/mask_model.h"
 #include "tests/support/range_model.h"
+#include "tests/support/temporary_folder.h"
 #include "tests/wine/dialog_driver.h"
 #include "tests/wine/modal_loop.h"
-#include "tests/support/temporary_folder.h"
 #include "tests/wine/wine_test_support.h"
 
 namespace {

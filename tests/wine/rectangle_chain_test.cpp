@@ -6,10 +6,10 @@
 #include <cstring>
 #include <random>
 
-#include "start/start_controls.h"
-#include "testhost/builtin_filters.h"
-#include "testhost/colour_conversion.h"
-#include "testhost/host.h"
+#include "pair/start_controls.h"
+#include "testhost/emulator/builtin_filters.h"
+#include "testhost/emulator/colour_conversion.h"
+#include "testhost/emulator/host.h"
 #include "tests/support/range_model.h"
 #include "tests/wine/wine_test_support.h"
 

@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "pair/range_state_query.h"
-#include "start/start_controls.h"
-#include "testhost/builtin_filters.h"
-#include "testhost/host.h"
+#include "pair/start_controls.h"
+#include "testhost/emulator/builtin_filters.h"
+#include "testhost/emulator/host.h"
 #include "tests/support/bmp_fixture.h"
 #include "tests/support/mask_model.h"
 #include "tests/support/range_model.h"

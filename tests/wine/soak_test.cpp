@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "pair/range_state_query.h"
-#include "testhost/builtin_filters.h"
-#include "testhost/host.h"
+#include "testhost/emulator/builtin_filters.h"
+#include "testhost/emulator/host.h"
 #include "tests/support/soak_driver.h"
 #include "tests/support/temporary_folder.h"
 #include "tests/wine/wine_test_support.h"

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "pair/range_state_query.h"
-#include "start/start_controls.h"
-#include "testhost/host.h"
+#include "pair/start_controls.h"
+#include "testhost/emulator/host.h"
 #include "tests/wine/wine_test_support.h"
 
 namespace {

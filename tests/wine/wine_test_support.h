@@ -3,7 +3,8 @@
 
 #include <string>
 
-// The folder of the test program, which holds copies of the built .auf files.
-std::string ProgramFolder();
+#include "testhost/emulator/file_paths.h"
+
+// The built .auf files, copied beside the test program (ProgramFolder()).
 std::string StartLibraryPath();
 std::string ApplyLibraryPath();

@@ -1,0 +1,260 @@
+#include "testhost/emulator/bmp_image.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "testhost/emulator/colour_conversion.h"
+#include "testhost/emulator/file_paths.h"
+
+namespace {
+constexpr uint32_t kFileHeaderSize = 14;
+constexpr uint32_t kInfoHeaderSize = 40;
+constexpr uint32_t kBitFields = 3;  // compression: 32-bit pixels split by three channel masks
+// Field offsets from the file's start.
+constexpr size_t kOffPixelOffset = 10, kOffInfoSize = 14, kOffWidth = 18, kOffHeight = 22, kOffBitCount = 28,
+                 kOffCompression = 30, kOffColoursUsed = 46, kOffChannelMasks = 54;
+
+uint32_t ReadU32(const uint8_t* bytes, size_t at) {
+    return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+           uint32_t(bytes[at + 3]) << 24;
+}
+uint16_t ReadU16(const uint8_t* bytes, size_t at) { return uint16_t(bytes[at] | bytes[at + 1] << 8); }
+void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = uint8_t(value >> (8 * i));
+}
+void PutU16(std::vector<uint8_t>& bytes, size_t at, uint16_t value) {
+    bytes[at] = uint8_t(value);
+    bytes[at + 1] = uint8_t(value >> 8);
+}
+
+// Bytes of one stored row, rounded up to whole 4-byte words.
+uint64_t RowStride(int32_t width, uint32_t bitCount) { return (uint64_t(width) * bitCount + 31) / 32 * 4; }
+
+bool Fail(std::string* error, const std::string& why) {
+    if (error) *error = why;
+    return false;
+}
+
+std::string SizeText(int32_t width, int32_t height) { return std::to_string(width) + " x " + std::to_string(height); }
+
+// What the headers say, checked against each other but not yet against the file's length.
+struct BmpLayout {
+    uint32_t pixelOffset = 0, infoSize = 0, bitCount = 0, compression = 0, paletteSize = 0;
+    int32_t width = 0, height = 0;
+    bool topDown = false;
+    uint64_t stride = 0;
+    uint64_t bytesNeeded = 0;  // up to the last pixel of the last row
+};
+
+bool ReadLayout(const uint8_t* bytes, size_t size, BmpLayout* layout, std::string* error) {
+    if (size < kFileHeaderSize + kInfoHeaderSize) return Fail(error, "too short for a BMP file");
+    if (bytes[0] != 'B' || bytes[1] != 'M') return Fail(error, "not a BMP file (no \"BM\" at its start)");
+    BmpLayout l;
+    l.pixelOffset = ReadU32(bytes, kOffPixelOffset);
+    l.infoSize = ReadU32(bytes, kOffInfoSize);
+    if (l.infoSize < kInfoHeaderSize)
+        return Fail(error, "unsupported BMP header of " + std::to_string(l.infoSize) + " bytes");
+    l.width = int32_t(ReadU32(bytes, kOffWidth));
+    const int32_t storedHeight = int32_t(ReadU32(bytes, kOffHeight));
+    l.bitCount = ReadU16(bytes, kOffBitCount);
+    l.compression = ReadU32(bytes, kOffCompression);
+    const bool palette = l.bitCount == 1 || l.bitCount == 4 || l.bitCount == 8;
+    if (!palette && l.bitCount != 24 && l.bitCount != 32)
+        return Fail(error, std::to_string(l.bitCount) + "-bit BMP files are not read (1, 4, 8, 24 and 32 are)");
+    if (l.compression != 0 && !(l.bitCount == 32 && l.compression == kBitFields))
+        return Fail(error, "compressed BMP files are not read");
+    // Negative heights mark top-down files; INT32_MIN has no positive counterpart.
+    if (l.width <= 0 || l.width > kMaxBmpSide || storedHeight == 0 || storedHeight < -kMaxBmpSide ||
+        storedHeight > kMaxBmpSide)
+        return Fail(error, "unsupported picture size " + SizeText(l.width, storedHeight));
+    l.topDown = storedHeight < 0;
+    l.height = l.topDown ? -storedHeight : storedHeight;
+    if (palette) {
+        const uint32_t used = ReadU32(bytes, kOffColoursUsed);
+        const uint32_t most = 1u << l.bitCount;
+        if (used > most) return Fail(error, "a palette of " + std::to_string(used) + " colours for " +
+                                                std::to_string(l.bitCount) + "-bit pixels");
+        l.paletteSize = used == 0 ? most : used;
+    }
+    // The palette, or the channel masks, follow the info header.
+    const uint64_t headersEnd = uint64_t(kFileHeaderSize) + l.infoSize + 4 * uint64_t(l.paletteSize) +
+                                (l.compression == kBitFields && l.infoSize == kInfoHeaderSize ? 12 : 0);
+    if (l.pixelOffset < headersEnd) return Fail(error, "pixel rows start inside the headers");
+    l.stride = RowStride(l.width, l.bitCount);
+    // The last row needs only its pixels, not its padding.
+    l.bytesNeeded = uint64_t(l.pixelOffset) + l.stride * uint64_t(l.height - 1) +
+                    (uint64_t(l.width) * l.bitCount + 7) / 8;
+    *layout = l;
+    return true;
+}
+
+// One channel of a 32-bit pixel through its mask, widened or narrowed to 8 bits.
+struct Channel {
+    uint32_t mask = 0;
+    int shift = 0, bits = 0;
+    explicit Channel(uint32_t m) : mask(m) {
+        while (m && !(m & 1)) m >>= 1, ++shift;
+        while (m & 1) m >>= 1, ++bits;
+    }
+    uint8_t Of(uint32_t pixel) const {
+        if (bits == 0) return 0;
+        const uint32_t value = (pixel & mask) >> shift;
+        if (bits >= 8) return uint8_t(value >> (bits - 8));
+        return uint8_t(value * 255 / ((1u << bits) - 1));
+    }
+};
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FilePointer = std::unique_ptr<std::FILE, FileCloser>;
+
+// Appends up to count bytes of the file; false when it ends or fails first.
+bool ReadBytes(std::FILE* file, uint64_t count, std::vector<uint8_t>* bytes) {
+    const size_t at = bytes->size();
+    bytes->resize(at + size_t(count));
+    const size_t got = std::fread(bytes->data() + at, 1, size_t(count), file);
+    bytes->resize(at + got);
+    return got == count;
+}
+}  // namespace
+
+bool DecodeBmp(const std::vector<uint8_t>& bytes, RgbImage* image, std::string* error) {
+    BmpLayout l;
+    if (!ReadLayout(bytes.data(), bytes.size(), &l, error)) return false;
+    if (l.bytesNeeded > bytes.size())
+        return Fail(error, "file of " + std::to_string(bytes.size()) + " bytes is too short for " +
+                               SizeText(l.width, l.height) + " pixels");
+    const uint8_t* palette = bytes.data() + kFileHeaderSize + l.infoSize;
+    Channel red(0x00FF0000), green(0x0000FF00), blue(0x000000FF);
+    if (l.compression == kBitFields) {
+        red = Channel(ReadU32(bytes.data(), kOffChannelMasks));
+        green = Channel(ReadU32(bytes.data(), kOffChannelMasks + 4));
+        blue = Channel(ReadU32(bytes.data(), kOffChannelMasks + 8));
+    }
+
+    RgbImage decoded(l.width, l.height);
+    for (int32_t fileRow = 0; fileRow < l.height; ++fileRow) {
+        const uint8_t* row = bytes.data() + l.pixelOffset + l.stride * uint64_t(fileRow);
+        const int32_t pictureRow = l.topDown ? fileRow : l.height - 1 - fileRow;
+        for (int32_t c = 0; c < l.width; ++c) {
+            PixelRgb& pixel = decoded.At(pictureRow, c);
+            if (l.bitCount == 24) {
+                pixel = PixelRgb{row[3 * c], row[3 * c + 1], row[3 * c + 2]};
+            } else if (l.bitCount == 32) {
+                const uint32_t value = ReadU32(row, 4 * size_t(c));
+                pixel = PixelRgb{blue.Of(value), green.Of(value), red.Of(value)};
+            } else {
+                // Pixels fill each byte from its high bits down.
+                const uint32_t bit = uint32_t(c) * l.bitCount;
+                const uint32_t index = (row[bit / 8] >> (8 - l.bitCount - bit % 8)) & ((1u << l.bitCount) - 1);
+                if (index >= l.paletteSize)
+                    return Fail(error, "colour index " + std::to_string(index) + " past the palette of " +
+                                           std::to_string(l.paletteSize));
+                const uint8_t* entry = palette + 4 * size_t(index);
+                pixel = PixelRgb{entry[0], entry[1], entry[2]};
+            }
+        }
+    }
+    *image = std::move(decoded);
+    return true;
+}
+
+bool CheckFileToRead(const std::string& path, const std::string& subject, std::string* error) {
+    if (IsFolder(path)) return Fail(error, subject + " is a folder, not a BMP file");
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return Fail(error, "cannot open " + subject + ": " + std::strerror(errno));
+    if (!S_ISREG(info.st_mode)) return Fail(error, subject + " is a device or a FIFO, not a BMP file");
+    FilePointer file(std::fopen(path.c_str(), "rb"));
+    if (!file) return Fail(error, "cannot open " + subject + ": " + std::strerror(errno));
+    return true;
+}
+
+bool ReadBmpFile(const std::string& path, RgbImage* image, std::string* error) {
+    // Checked before opening: a FIFO would wait for a writer, a device would never end.
+    if (!CheckFileToRead(path, path, error)) return false;
+    FilePointer file(std::fopen(path.c_str(), "rb"));
+    if (!file) return Fail(error, "cannot open " + path + ": " + std::strerror(errno));
+    try {
+        // The headers first, then no more than the pixels they announce.
+        std::vector<uint8_t> bytes;
+        ReadBytes(file.get(), kFileHeaderSize + kInfoHeaderSize, &bytes);
+        BmpLayout layout;
+        std::string why;
+        if (!ReadLayout(bytes.data(), bytes.size(), &layout, &why)) return Fail(error, path + ": " + why);
+        struct stat info {};
+        const uint64_t fileSize = fstat(fileno(file.get()), &info) == 0 ? uint64_t(info.st_size) : 0;
+        if (layout.bytesNeeded > fileSize)
+            return Fail(error, path + ": file of " + std::to_string(fileSize) + " bytes is too short for " +
+                                   SizeText(layout.width, layout.height) + " pixels");
+        if (layout.bytesNeeded > SIZE_MAX / 2) throw std::bad_alloc();
+        if (!ReadBytes(file.get(), layout.bytesNeeded - bytes.size(), &bytes) && std::ferror(file.get()))
+            return Fail(error, "cannot read " + path + ": " + std::strerror(errno));
+        if (!DecodeBmp(bytes, image, &why)) return Fail(error, path + ": " + why);
+    } catch (const std::bad_alloc&) {
+        return Fail(error, path + ": not enough memory to read it");
+    }
+    return true;
+}
+
+std::vector<uint8_t> EncodeBmp(const RgbImage& image) {
+    const uint64_t stride = RowStride(image.width, 24);
+    const uint32_t pixelOffset = kFileHeaderSize + kInfoHeaderSize;
+    const uint32_t pixelBytes = uint32_t(stride * uint64_t(image.height));
+    std::vector<uint8_t> bytes(pixelOffset + size_t(pixelBytes), 0);
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    PutU32(bytes, 2, uint32_t(bytes.size()));
+    PutU32(bytes, 10, pixelOffset);
+    PutU32(bytes, 14, kInfoHeaderSize);
+    PutU32(bytes, 18, uint32_t(image.width));
+    PutU32(bytes, 22, uint32_t(image.height));
+    PutU16(bytes, 26, 1);   // planes
+    PutU16(bytes, 28, 24);  // bits per pixel
+    PutU32(bytes, 34, pixelBytes);
+    PutU32(bytes, 38, 2835);  // 72 dots per inch
+    PutU32(bytes, 42, 2835);
+    for (int32_t r = 0; r < image.height; ++r) {
+        uint8_t* row = bytes.data() + pixelOffset + stride * uint64_t(image.height - 1 - r);
+        for (int32_t c = 0; c < image.width; ++c) {
+            const PixelRgb& p = image.At(r, c);
+            row[3 * c] = p.b, row[3 * c + 1] = p.g, row[3 * c + 2] = p.r;
+        }
+    }
+    return bytes;
+}
+
+bool WriteBmpFile(const std::string& path, const RgbImage& image, std::string* error) {
+    if (image.width <= 0 || image.height <= 0 || image.width > kMaxBmpSide || image.height > kMaxBmpSide)
+        return Fail(error, "cannot write a picture of " + std::to_string(image.width) + " x " +
+                               std::to_string(image.height) + " pixels");
+    const std::vector<uint8_t> bytes = EncodeBmp(image);
+    FilePointer file(std::fopen(path.c_str(), "wb"));
+    if (!file) return Fail(error, "cannot create " + path + ": " + std::strerror(errno));
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+    const int writeError = errno;
+    const bool closed = std::fclose(file.release()) == 0;
+    if (!written || !closed)
+        return Fail(error, "cannot write " + path + ": " + std::strerror(written ? errno : writeError));
+    return true;
+}
+
+HostFrame FrameFromImage(const RgbImage& image, int32_t strideExtra) {
+    HostFrame frame(image.width, image.height, image.width + strideExtra, image.height);
+    for (int32_t r = 0; r < image.height; ++r)
+        for (int32_t c = 0; c < image.width; ++c) frame.At(r, c) = RgbToYc(image.At(r, c));
+    return frame;
+}
+
+RgbImage ImageFromFrame(const HostFrame& frame) {
+    RgbImage image(frame.info.width, frame.info.height);
+    for (int32_t r = 0; r < image.height; ++r)
+        for (int32_t c = 0; c < image.width; ++c) image.At(r, c) = YcToRgb(frame.At(r, c));
+    return image;
+}

@@ -1,0 +1,89 @@
+#include "testhost/emulator/file_paths.h"
+
+#include <sys/stat.h>
+
+#include <vector>
+
+#if defined(_WIN32)
+#include <direct.h>
+#include <windows.h>
+#define getcwd _getcwd
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+#if defined(_WIN32)
+const char kSeparator = '\\';
+#else
+const char kSeparator = '/';
+#endif
+
+// The last slash or backslash that is a character of its own: in the ANSI code
+// page of Windows the second byte of a double-byte character can be a backslash.
+size_t LastSeparator(const std::string& path) {
+    size_t found = std::string::npos;
+    for (size_t i = 0; i < path.size(); ++i) {
+#if defined(_WIN32)
+        if (IsDBCSLeadByte(BYTE(path[i])) && i + 1 < path.size()) {
+            ++i;
+            continue;
+        }
+#endif
+        if (path[i] == '/' || path[i] == '\\') found = i;
+    }
+    return found;
+}
+
+bool IsAbsolute(const std::string& path) {
+#if defined(_WIN32)
+    return (path.size() >= 2 && path[1] == ':') || (!path.empty() && (path[0] == '\\' || path[0] == '/'));
+#else
+    return !path.empty() && path[0] == '/';
+#endif
+}
+}  // namespace
+
+std::string ProgramFolder() {
+    std::vector<char> path(4096, '\0');
+#if defined(_WIN32)
+    const DWORD length = GetModuleFileNameA(nullptr, path.data(), DWORD(path.size()));
+    if (length == 0 || length >= path.size()) return "";
+#else
+    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size() - 1);
+    if (length <= 0) return "";
+#endif
+    const std::string full(path.data(), size_t(length));
+    const size_t slash = LastSeparator(full);
+    return slash == std::string::npos ? "" : full.substr(0, slash);
+}
+
+bool FileExists(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string FileNameOf(const std::string& path) {
+    const size_t slash = LastSeparator(path);
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    return LastSeparator(folder) == folder.size() - 1 ? folder + name : folder + kSeparator + name;
+}
+
+std::string AbsolutePath(const std::string& path) {
+    if (path.empty() || IsAbsolute(path)) return path;
+    char folder[4096];
+    if (!getcwd(folder, sizeof folder)) return path;
+    std::string relative = path;
+    while (relative.size() > 2 && relative[0] == '.' && (relative[1] == '/' || relative[1] == '\\'))
+        relative.erase(0, 2);
+    return JoinPath(folder, relative);
+}
