@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "start/start_controls.h"
+#include "pair/start_controls.h"
 #include "start/start_library.h"
 #include "tests/support/bmp_fixture.h"
 #include "tests/support/random_pixels.h"
