@@ -2,7 +2,6 @@
 // pair's model makes of the picture.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include "testhost/tools/sample_pictures.h"
 #include "tests/support/bmp_fixture.h"
 #include "tests/support/command_expectation.h"
+#include "tests/support/temporary_folder.h"
 
 namespace {
 CommandOutput RunCommand(const std::vector<std::string>& args) {
@@ -27,17 +27,8 @@ CommandOutput RunCommand(const std::vector<std::string>& args) {
 class HostCommandRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        char name[] = "/tmp/velmora-command-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        folder_ = name;
-    }
-    void TearDown() override {
-        if (DIR* dir = opendir(folder_.c_str())) {
-            while (dirent* entry = readdir(dir))
-                if (entry->d_name[0] != '.') unlink(File(entry->d_name).c_str());
-            closedir(dir);
-        }
-        rmdir(folder_.c_str());
+        folder_ = MakeTemporaryFolder("command");
+        ASSERT_FALSE(folder_.empty());
     }
     std::string File(const std::string& name) const { return folder_ + "/" + name; }
     RgbImage Read(const std::string& name) const {

@@ -1,6 +1,7 @@
 #include "tests/support/soak_driver.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <sstream>
@@ -388,4 +389,13 @@ std::string DescribeSoak(const SoakFigures& figures) {
          << figures.largestMaskPixels << " pixels; " << figures.mismatches << " mismatches, " << figures.refusedLoads
          << " files refused with the message";
     return text.str();
+}
+
+SoakPlan SoakPlanFromEnvironment() {
+    SoakPlan plan{20240611, 10000};
+    if (const char* frames = std::getenv("VELMORA_SOAK_FRAMES"); frames && std::atoi(frames) > 0)
+        plan.frames = std::atoi(frames);
+    if (const char* seed = std::getenv("VELMORA_SOAK_SEED"); seed && *seed)
+        plan.seed = uint32_t(std::strtoul(seed, nullptr, 10));
+    return plan;
 }

@@ -41,3 +41,11 @@ struct SoakFigures {
 SoakFigures RunSoak(const SoakChain& chain, const std::string& folder, uint32_t seed, int frames);
 
 std::string DescribeSoak(const SoakFigures& figures);
+
+// How long and from which seed: VELMORA_SOAK_FRAMES and VELMORA_SOAK_SEED where set
+// (a longer soak needs no edit), else 10000 frames from a fixed seed.
+struct SoakPlan {
+    uint32_t seed;
+    int frames;
+};
+SoakPlan SoakPlanFromEnvironment();

@@ -1,15 +1,51 @@
-// One test's own folder for its files, natively and under wine.
+// One test's own folder for its files, natively and under wine. Every folder made
+// here is removed when the test program ends, so a run leaves the system's
+// temporary folder as it found it.
 #pragma once
 
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #if defined(_WIN32)
 #include <process.h>
 #else
 #include <unistd.h>
 #endif
+
+namespace temporary_folder_detail {
+// The folders this process made, removed at its end.
+class Made {
+public:
+    static Made& Instance() {
+        static Made made;
+        return made;
+    }
+    void Add(const std::filesystem::path& folder) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        folders_.push_back(folder);
+    }
+    ~Made() {
+        std::error_code ignored;
+        for (const std::filesystem::path& folder : folders_) {
+            // A folder a test made unreadable is given back first, so that it can be emptied.
+            std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, ignored);
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(
+                     folder, std::filesystem::directory_options::skip_permission_denied, ignored))
+                std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                             std::filesystem::perm_options::add, ignored);
+            std::filesystem::remove_all(folder, ignored);
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::filesystem::path> folders_;
+};
+}  // namespace temporary_folder_detail
 
 // velmora-<name>-<process id> under the system's temporary folder, emptied of
 // what an earlier run left; "" when it cannot be made.
@@ -25,5 +61,6 @@ inline std::string MakeTemporaryFolder(const std::string& name) {
     const std::filesystem::path folder = base / ("velmora-" + name + "-" + std::to_string(process));
     std::filesystem::remove_all(folder, error);
     if (error || !std::filesystem::create_directories(folder, error)) return "";
+    temporary_folder_detail::Made::Instance().Add(folder);
     return folder.string();
 }

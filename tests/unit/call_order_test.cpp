@@ -55,8 +55,6 @@ protected:
         if (pair.host) pair.host->ExitAll();
         ResetStartLibrary();
         ResetApplyLibrary();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
     }
     std::vector<PixelYc> MaskNow() const {
         const int32_t count = StartLibrary.RangeState.right * StartLibrary.RangeState.bottom;

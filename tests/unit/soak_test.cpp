@@ -13,9 +13,6 @@
 #include "tests/support/test_host.h"
 
 namespace {
-constexpr uint32_t kSeed = 20240611;
-constexpr int kFrames = 10000;
-
 const RangeStateBlock* QueryRange(HostedFilter* start) {
     RangeStateBlock* answer = nullptr;
     NativeSystemSendMessage(static_cast<NativeWindow*>(start->record.settingsWindow), kRangeStateQuery,
@@ -23,7 +20,8 @@ const RangeStateBlock* QueryRange(HostedFilter* start) {
     return answer;
 }
 
-TEST(Soak, TenThousandFramesMatchTheModelInBoundedMemoryAndLeaveNothing) {
+TEST(Soak, FramesMatchTheModelInBoundedMemoryAndLeaveNothing) {
+    const SoakPlan plan = SoakPlanFromEnvironment();
     ResetStartLibrary();
     ResetApplyLibrary();
     native_system::AllowAllMemory();
@@ -37,15 +35,15 @@ TEST(Soak, TenThousandFramesMatchTheModelInBoundedMemoryAndLeaveNothing) {
     HostedFilter* apply = host.AddFilter(*ApplyFilterTable(), "apply");
 
     const SoakFigures figures =
-        RunSoak(SoakChain{&host, start, between, apply, QueryRange, nullptr}, folder + "/", kSeed, kFrames);
+        RunSoak(SoakChain{&host, start, between, apply, QueryRange, nullptr}, folder + "/", plan.seed, plan.frames);
     host.ExitAll();
 
     const size_t peak = native_system::PeakBytes(kNativeSharedMemory);
     const int64_t bound = (figures.largestFramePixels + figures.largestMaskPixels) * int64_t(sizeof(PixelYc));
-    std::printf("soak (native): %s; peak shared memory %zu bytes, bound %lld bytes\n", DescribeSoak(figures).c_str(),
-                peak, static_cast<long long>(bound));
+    std::printf("soak (native, seed %u): %s; peak shared memory %zu bytes, bound %lld bytes\n", unsigned(plan.seed),
+                DescribeSoak(figures).c_str(), peak, static_cast<long long>(bound));
     EXPECT_EQ(figures.mismatches, 0) << figures.firstMismatch;
-    EXPECT_EQ(figures.frames, kFrames);
+    EXPECT_EQ(figures.frames, plan.frames);
     EXPECT_LE(int64_t(peak), bound);
     EXPECT_EQ(native_system::LiveBlocks(kNativeSharedMemory), 0u);
     EXPECT_EQ(native_system::LiveBlocks(kNativeTemporaryMemory), 0u);
@@ -53,10 +51,10 @@ TEST(Soak, TenThousandFramesMatchTheModelInBoundedMemoryAndLeaveNothing) {
     EXPECT_GT(figures.refusedLoads, 0);
     EXPECT_EQ(native_system::MessagesShown().size(), size_t(figures.refusedLoads));
     // The run went through every kind of frame, not only the easy ones.
-    EXPECT_GT(figures.maskModeFrames, kFrames / 10);
-    EXPECT_GT(figures.previewFrames, kFrames / 20);
-    EXPECT_GT(figures.startOffFrames, kFrames / 50);
-    EXPECT_GT(figures.maskBuilds, 50);
+    EXPECT_GT(figures.maskModeFrames, plan.frames / 10);
+    EXPECT_GT(figures.previewFrames, plan.frames / 20);
+    EXPECT_GT(figures.startOffFrames, plan.frames / 50);
+    EXPECT_GT(figures.maskBuilds, plan.frames / 200);
     // The slots came through intact: saved at exit, the deleted file's slot empty.
     std::string value;
     EXPECT_TRUE(start->store->Load("BmpFileName0", &value) && value == "stripes-1bit.bmp");

@@ -20,8 +20,6 @@
 #include "tests/wine/wine_test_support.h"
 
 namespace {
-constexpr uint32_t kSeed = 20240611;
-constexpr int kFrames = 10000;
 // Room for what the test's own allocations leave in the heap; a buffer kept per frame would be far more.
 constexpr SIZE_T kLeftoverAllowance = 8 << 20;
 
@@ -32,7 +30,8 @@ const RangeStateBlock* QueryRange(HostedFilter* start) {
     return answer;
 }
 
-// Answers the start filter's message boxes (the file cut short) as they come, counting them.
+// Answers the start filter's message boxes (the file cut short) as they come, counting them. Only
+// this process's boxes: other cases may show theirs on wine's one desktop meanwhile.
 class MessageBoxCloser {
 public:
     MessageBoxCloser() : thread_([this] { Run(); }) {}
@@ -47,7 +46,9 @@ private:
     void Run() {
         while (running_) {
             HWND box = FindWindowA("#32770", "Velmora");
-            if (box && IsWindowVisible(box)) {
+            DWORD owner = 0;
+            if (box) GetWindowThreadProcessId(box, &owner);
+            if (box && owner == GetCurrentProcessId() && IsWindowVisible(box)) {
                 PostMessageA(box, WM_COMMAND, IDOK, 0);
                 while (IsWindow(box)) Sleep(1);
                 ++closed_;
@@ -68,6 +69,7 @@ PROCESS_MEMORY_COUNTERS Memory() {
 }
 
 TEST(SoakUnderWine, FramesMatchTheModelAndMemoryComesBack) {
+    const SoakPlan plan = SoakPlanFromEnvironment();
     const std::string folder = MakeTemporaryFolder("soak");
     Host host;
     HostedFilter* start = host.LoadPlugin(StartLibraryPath());
@@ -81,7 +83,7 @@ TEST(SoakUnderWine, FramesMatchTheModelAndMemoryComesBack) {
     const SoakChain chain{&host, start, between, apply, QueryRange,
                           [&peak] { peak = std::max(peak, Memory().PagefileUsage); }};
     MessageBoxCloser closer;
-    const SoakFigures figures = RunSoak(chain, folder + "\\", kSeed, kFrames);
+    const SoakFigures figures = RunSoak(chain, folder + "\\", plan.seed, plan.frames);
     const int messageBoxes = closer.Stop();
     host.ExitAll();
     const SIZE_T after = Memory().PagefileUsage;
@@ -89,13 +91,13 @@ TEST(SoakUnderWine, FramesMatchTheModelAndMemoryComesBack) {
     const SIZE_T peakGrowth = peak - before;
     const long long leftover = (long long)after - (long long)before;
     const long long buffers = (figures.largestFramePixels + figures.largestMaskPixels) * 6;
-    std::printf("soak (wine): %s; private bytes grew by at most %lu during the run (the two largest buffers: %lld), "
-                "%lld after ExitFilter\n",
-                DescribeSoak(figures).c_str(), (unsigned long)peakGrowth, buffers, leftover);
+    std::printf("soak (wine, seed %u): %s; private bytes grew by at most %lu during the run (the two largest "
+                "buffers: %lld), %lld after ExitFilter\n",
+                unsigned(plan.seed), DescribeSoak(figures).c_str(), (unsigned long)peakGrowth, buffers, leftover);
     EXPECT_EQ(figures.mismatches, 0) << figures.firstMismatch;
-    EXPECT_EQ(figures.frames, kFrames);
-    EXPECT_GT(figures.maskModeFrames, kFrames / 10);
-    EXPECT_GT(figures.maskBuilds, 10);
+    EXPECT_EQ(figures.frames, plan.frames);
+    EXPECT_GT(figures.maskModeFrames, plan.frames / 10);
+    EXPECT_GT(figures.maskBuilds, plan.frames / 1000);
     EXPECT_GT(figures.refusedLoads, 0);
     EXPECT_EQ(messageBoxes, figures.refusedLoads);
     EXPECT_LT(leftover, (long long)kLeftoverAllowance);
