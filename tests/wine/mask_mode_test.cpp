@@ -177,9 +177,19 @@ protected:
             }
         return mask;
     }
-    // The chain on a 640 x 480 frame against the model of the region given.
-    void ExpectChain(const ModelRegion& region, const char* why) {
-        HostFrame frame(640, 480, 648, 482);
+    // Slot 1's mask at (2, 1), 4 x 2.
+    void EnterMaskMode() {
+        host->SetTrack(start, kTrackX, 2, false);
+        host->SetTrack(start, kTrackY, 1, false);
+        host->SetTrack(start, kTrackWidth, 4, false);
+        host->SetTrack(start, kTrackHeight, 2, false);
+        host->SetTrack(start, kTrackSlot, 1, false);
+        host->SetCheck(start, kCheckBitmap, 1);
+    }
+    // The chain on a patterned frame against the model of the region given.
+    void ExpectChain(int32_t width, int32_t height, int32_t maxWidth, int32_t maxHeight, const ModelRegion& region,
+                     const std::string& why) {
+        HostFrame frame(width, height, maxWidth, maxHeight);
         for (size_t i = 0; i < frame.pixels.size(); ++i)
             frame.pixels[i] = PixelYc{int16_t(100 + 37 * i), int16_t(int(i % 7) * 50 - 150), int16_t(40 - int(i))};
         const std::vector<PixelYc> saved = frame.pixels;
@@ -187,7 +197,7 @@ protected:
         inverted.info.editBuffer = inverted.pixels.data();
         BuiltinFilterTable(BuiltinKind::Invert).processFrame(nullptr, &inverted.info);
         host->RunChain(frame);
-        const std::vector<PixelYc> expected = ModelApply(saved, inverted.pixels, 640, 480, 648, region);
+        const std::vector<PixelYc> expected = ModelApply(saved, inverted.pixels, width, height, maxWidth, region);
         for (size_t i = 0; i < expected.size(); ++i)
             ASSERT_EQ(std::memcmp(&frame.pixels[i], &expected[i], sizeof(PixelYc)), 0) << why << ", pixel " << i;
     }
@@ -199,12 +209,7 @@ protected:
 };
 
 TEST_F(MaskChain, BlendsByTheMaskForBothSidesAndRefusesANonBitmapWithTheMessage) {
-    host->SetTrack(start, kTrackX, 2, false);
-    host->SetTrack(start, kTrackY, 1, false);
-    host->SetTrack(start, kTrackWidth, 4, false);
-    host->SetTrack(start, kTrackHeight, 2, false);
-    host->SetTrack(start, kTrackSlot, 1, false);
-    host->SetCheck(start, kCheckBitmap, 1);
+    EnterMaskMode();
     ASSERT_EQ(start->checkValues[kCheckBitmap], 1);
     EXPECT_STREQ(start->record.checkNames[kCheckBitmap], "mask.bmp");
     const int32_t* words = Words();
@@ -221,25 +226,11 @@ TEST_F(MaskChain, BlendsByTheMaskForBothSidesAndRefusesANonBitmapWithTheMessage)
 
     for (int32_t keepInside : {1, 0}) {
         host->SetCheck(start, kCheckInsideOnly, keepInside);
-        HostFrame frame(8, 5, 10, 6);
-        for (size_t i = 0; i < frame.pixels.size(); ++i)
-            frame.pixels[i] = PixelYc{int16_t(100 + 37 * i), int16_t(int(i % 7) * 50 - 150), int16_t(40 - int(i))};
-        const std::vector<PixelYc> saved = frame.pixels;
-        HostFrame inverted = frame;
-        inverted.info.editBuffer = inverted.pixels.data();
-        BuiltinFilterTable(BuiltinKind::Invert).processFrame(nullptr, &inverted.info);
-        host->RunChain(frame);
-
         ModelRegion region;
         region.x = 2, region.y = 1, region.width = 4, region.height = 2;
         region.keepInside = keepInside != 0;
         region.mask = &mask;
-        const std::vector<PixelYc> expected = ModelApply(saved, inverted.pixels, 8, 5, 10, region);
-        for (size_t i = 0; i < expected.size(); ++i) {
-            ASSERT_EQ(frame.pixels[i].y, expected[i].y) << "check 0 = " << keepInside << ", pixel " << i;
-            ASSERT_EQ(frame.pixels[i].cb, expected[i].cb) << "pixel " << i;
-            ASSERT_EQ(frame.pixels[i].cr, expected[i].cr) << "pixel " << i;
-        }
+        ExpectChain(8, 5, 10, 6, region, "check 0 = " + std::to_string(keepInside));
     }
 
     // Slot 2 holds a file that does not begin with "BM": the message, then the rectangle again.
@@ -260,12 +251,7 @@ TEST_F(MaskChain, BlendsByTheMaskForBothSidesAndRefusesANonBitmapWithTheMessage)
 // A frame between unticking check box 2 (with a much larger region) and its UpdateSettings
 // still blends by the mask it has; UpdateSettings then brings the rectangle.
 TEST_F(MaskChain, AFrameBeforeUpdateSettingsKeepsTheMaskItsWordsDescribe) {
-    host->SetTrack(start, kTrackX, 2, false);
-    host->SetTrack(start, kTrackY, 1, false);
-    host->SetTrack(start, kTrackWidth, 4, false);
-    host->SetTrack(start, kTrackHeight, 2, false);
-    host->SetTrack(start, kTrackSlot, 1, false);
-    host->SetCheck(start, kCheckBitmap, 1);
+    EnterMaskMode();
     ASSERT_NE(Words()[10], 0);
     const std::vector<PixelYc> mask = ExpectedMask();
     ModelRegion region;
@@ -275,13 +261,13 @@ TEST_F(MaskChain, AFrameBeforeUpdateSettingsKeepsTheMaskItsWordsDescribe) {
     host->SetTrack(start, kTrackWidth, 600, false);
     host->SetTrack(start, kTrackHeight, 400, false);
     host->SetCheck(start, kCheckBitmap, 0, false);
-    ExpectChain(region, "frame before UpdateSettings");
+    ExpectChain(640, 480, 648, 482, region, "frame before UpdateSettings");
     EXPECT_EQ(Words()[7], 4);
     EXPECT_EQ(Words()[8], 2);
 
     host->UpdateSettings(start);
     EXPECT_EQ(Words()[10], 0);
     region.width = 600, region.height = 400, region.mask = nullptr;
-    ExpectChain(region, "frame after UpdateSettings");
+    ExpectChain(640, 480, 648, 482, region, "frame after UpdateSettings");
 }
 }  // namespace
