@@ -37,6 +37,12 @@ prepare_prefix() {
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f 9>&- </dev/null >/dev/null 2>&1 &&
       wineserver -w && touch "$WINEPREFIX/.velmora-unmanaged"
   fi
+  # A crash prints its backtrace and ends the program, instead of waiting in the
+  # debugger's dialog until a test's time runs out.
+  if [ ! -f "$WINEPREFIX/.velmora-no-crash-dialog" ]; then
+    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f 9>&- </dev/null >/dev/null 2>&1 &&
+      wineserver -w && touch "$WINEPREFIX/.velmora-no-crash-dialog"
+  fi
 }
 
 # True with owner, display and display_pid set when a session serves this prefix.
