@@ -12,6 +12,7 @@
 #include "start/frame_snapshot.h"
 #include "start/mask_decoder.h"
 #include "start/mask_render.h"
+#include "start/start_state.h"
 #include "testhost/emulator/colour_conversion.h"
 #include "tests/support/bmp_fixture.h"
 
@@ -73,6 +74,10 @@ struct Scene {
     PagePixels frame, snapshot, copy, smoothMask, blackWhiteMask;
     HeldPicture picture24, picture8;
     std::vector<PixelYc> builtMask;
+    // The start filter's own SnapshotBuffer, as TakeSnapshot reserves it.
+    RangeStateBlock snapshotRange{};
+    int32_t snapshotCapacity = -1;
+    ~Scene() { ReleaseSnapshotBuffer(snapshotRange, snapshotCapacity); }
 };
 
 constexpr int32_t kBuiltMaskWidth = 1024, kBuiltMaskHeight = 720;
@@ -183,7 +188,7 @@ const std::vector<BenchKernel>& BenchKernels() {
     static const std::vector<BenchKernel> kernels = {
         {kMemcpyKernel,
          [] { std::memcpy(current->copy.data(), current->frame.data(), current->frame.size() * sizeof(PixelYc)); }},
-        {"snapshot", [] { TakeSnapshot(EditOf(*current)); }},
+        {"snapshot", [] { TakeSnapshot(current->snapshotRange, current->snapshotCapacity, EditOf(*current)); }},
         {"inside_restore", [] { Apply(false, nullptr, Fast()); }},
         {"outside_restore", [] { Apply(true, nullptr, Fast()); }},
         {"white_kept_blend_smooth", [] { Apply(true, &current->smoothMask, Fast()); }},

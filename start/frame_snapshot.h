@@ -31,12 +31,14 @@ struct ColourConversions {
 };
 
 void PublishRange(RangeStateBlock& range, const StartSettings& settings, const EditFrame& frame);
-void TakeSnapshot(const EditFrame& frame);
+// The whole edit buffer into the SnapshotBuffer, grown to the frame when it is smaller.
+void TakeSnapshot(RangeStateBlock& range, int32_t& snapshotCapacity, const EditFrame& frame);
 void DrawRectangleOutline(const EditFrame& frame, const RangeStateBlock& range, const ColourConversions& convert);
 void DrawMaskPreview(const EditFrame& frame, const RangeStateBlock& range);
 // Replaces the preview's row kernel chosen at first use (the configured level),
 // for tests and benchmarks that compare the plain and fast paths.
 void UseMaskPreviewKernel(KernelLevel level);
 
-// The whole of ProcessFrame.
-void ProcessStartFrame(const StartSettings& settings, const EditFrame& frame, const ColourConversions& convert);
+// The whole of ProcessFrame, over RangeState and the SnapshotBuffer's capacity.
+void ProcessStartFrame(RangeStateBlock& range, int32_t& snapshotCapacity, const StartSettings& settings,
+                       const EditFrame& frame, const ColourConversions& convert);

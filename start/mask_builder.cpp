@@ -42,112 +42,100 @@ bool LoadSlotFile(const std::string& path, WindowHandle messageOwner, LoadedBitm
     return true;
 }
 
-void Hold(LoadedBitmap&& loaded) {
-    DropHeldBitmap();
-    StartLibrary.HeldBitmap = loaded.file.release();
-    StartLibrary.HeldLayout = loaded.layout;
-    StartLibrary.MaskBuiltFor = BuiltMaskSize{};
+void Hold(StartLibraryState& state, LoadedBitmap&& loaded) {
+    state.HeldBitmap = std::move(loaded.file);
+    state.HeldLayout = loaded.layout;
+    state.MaskBuiltFor = BuiltMaskSize{};
 }
 
 // False when mask mode has to end: no memory for the MaskBuffer or the working rows.
-bool BuildMask(const StartSettings& settings, ConvertRgbToYcFn convertRgbToYc) {
-    StartLibrary.RangeState.left = settings.x;
-    StartLibrary.RangeState.top = settings.y;
+bool BuildMask(StartLibraryState& state, const StartSettings& settings, ConvertRgbToYcFn convertRgbToYc) {
+    RangeStateBlock& range = state.RangeState;
+    range.left = settings.x;
+    range.top = settings.y;
     const int64_t maskPixels = int64_t(settings.width) * settings.height;
     if (maskPixels > INT32_MAX) {
-        ReleaseMaskBuffer();
+        ReleaseMaskBuffer(range, state.MaskCapacity);
         return false;
     }
-    if (maskPixels > StartLibrary.MaskCapacity) ReserveMaskBuffer(int32_t(maskPixels));
-    if (!StartLibrary.RangeState.mask) return false;
-    if (!RenderMask(*StartLibrary.HeldBitmap, StartLibrary.HeldLayout, StartLibrary.RangeState.mask, settings.width,
-                    settings.height, convertRgbToYc)) {
-        ReleaseMaskBuffer();
+    if (maskPixels > state.MaskCapacity) ReserveMaskBuffer(range, state.MaskCapacity, int32_t(maskPixels));
+    if (!range.mask) return false;
+    if (!RenderMask(*state.HeldBitmap, state.HeldLayout, range.mask, settings.width, settings.height,
+                    convertRgbToYc)) {
+        ReleaseMaskBuffer(range, state.MaskCapacity);
         return false;
     }
-    StartLibrary.MaskBuiltFor = BuiltMaskSize{settings.width, settings.height};
+    state.MaskBuiltFor = BuiltMaskSize{settings.width, settings.height};
     return true;
 }
 
-SettingsFacts FactsOf(const StartSettings& settings, const std::string& name, const std::string& path) {
+SettingsFacts FactsOf(const StartLibraryState& state, const StartSettings& settings, const std::string& name,
+                      const std::string& path) {
     SettingsFacts facts{};
     facts.maskAsked = settings.maskMode == 1;
     facts.slotNamed = !name.empty();
     facts.slotHasPath = !path.empty();
-    facts.holding = StartLibrary.HeldBitmap != nullptr;
-    facts.heldIsSlotFile =
-        StartLibrary.HeldBitmap && StartLibrary.HeldBitmap->path == path;  // byte for byte, case included
-    facts.builtForSize =
-        StartLibrary.MaskBuiltFor.width == settings.width && StartLibrary.MaskBuiltFor.height == settings.height;
+    facts.holding = state.HeldBitmap != nullptr;
+    facts.heldIsSlotFile = state.HeldBitmap && state.HeldBitmap->path == path;  // byte for byte, case included
+    facts.builtForSize = state.MaskBuiltFor.width == settings.width && state.MaskBuiltFor.height == settings.height;
     facts.sizeIsEmpty = settings.width == 0 && settings.height == 0;
     return facts;
 }
 
-void EnterRectangleMode(const StartSettings& settings, const SettingsArrays& arrays) {
+void EnterRectangleMode(StartLibraryState& state, const StartSettings& settings, const SettingsArrays& arrays) {
     arrays.checkValues[kCheckBitmap] = 0;
     arrays.checkNames[kCheckInsideOnly] = start_texts::kCheckInsideOnly;
     arrays.checkNames[kCheckBitmap] = start_texts::kCheckBitmap;
-    DropHeldBitmap();
-    ReleaseMaskBuffer();
-    PublishRectangle(StartLibrary.RangeState, settings.x, settings.y, settings.width, settings.height);
+    state.HeldBitmap.reset();
+    ReleaseMaskBuffer(state.RangeState, state.MaskCapacity);
+    PublishRectangle(state.RangeState, settings.x, settings.y, settings.width, settings.height);
 }
 
 // No step here waits for the user: nested callbacks find the state before or after it.
-void CarryOut(const SettingsDecision& decision, LoadedBitmap&& loaded, const StartSettings& settings,
-              const std::string& name, const SettingsArrays& arrays, ConvertRgbToYcFn convertRgbToYc) {
+void CarryOut(StartLibraryState& state, const SettingsDecision& decision, LoadedBitmap&& loaded,
+              const StartSettings& settings, const std::string& name, const SettingsArrays& arrays,
+              ConvertRgbToYcFn convertRgbToYc) {
     bool maskMode = decision.maskMode && (!decision.loadSlotFile || loaded.file);
-    if (decision.dropHeld) DropHeldBitmap();
-    if (maskMode && decision.loadSlotFile) Hold(std::move(loaded));
-    if (maskMode && decision.buildMask) maskMode = BuildMask(settings, convertRgbToYc);
+    if (decision.dropHeld) state.HeldBitmap.reset();
+    if (maskMode && decision.loadSlotFile) Hold(state, std::move(loaded));
+    if (maskMode && decision.buildMask) maskMode = BuildMask(state, settings, convertRgbToYc);
     if (!maskMode) {
-        EnterRectangleMode(settings, arrays);
+        EnterRectangleMode(state, settings, arrays);
         return;
     }
     arrays.checkNames[kCheckInsideOnly] = start_texts::kCheckWhiteOnly;
-    std::snprintf(StartLibrary.BitmapCheckLabel, sizeof StartLibrary.BitmapCheckLabel, "%s", name.c_str());
-    arrays.checkNames[kCheckBitmap] = StartLibrary.BitmapCheckLabel;
-    if (StartLibrary.HeldBitmap) {
-        StartLibrary.RangeState.right = StartLibrary.MaskBuiltFor.width;
-        StartLibrary.RangeState.bottom = StartLibrary.MaskBuiltFor.height;
+    std::snprintf(state.BitmapCheckLabel, sizeof state.BitmapCheckLabel, "%s", name.c_str());
+    arrays.checkNames[kCheckBitmap] = state.BitmapCheckLabel;
+    if (state.HeldBitmap) {
+        state.RangeState.right = state.MaskBuiltFor.width;
+        state.RangeState.bottom = state.MaskBuiltFor.height;
     }
 }
 }  // namespace
 
-void DropHeldBitmap() {
-    if (!StartLibrary.HeldBitmap) return;
-    StartLibrary.HeldBitmap->Release();
-    delete StartLibrary.HeldBitmap;
-    StartLibrary.HeldBitmap = nullptr;
-}
-
-bool UpdateStartSettings(const SettingsArrays& arrays, ConvertRgbToYcFn convertRgbToYc, WindowHandle messageOwner) {
-    const uint32_t exitsAtEntry = StartLibrary.ExitFilterCalls;
+bool UpdateStartSettings(StartLibraryState& state, const SettingsArrays& arrays, ConvertRgbToYcFn convertRgbToYc,
+                         WindowHandle messageOwner) {
+    const uint32_t exitsAtEntry = state.ExitFilterCalls;
     for (;;) {
-        const uint32_t round = ++StartLibrary.UpdateSettingsCalls;
+        const uint32_t round = ++state.UpdateSettingsCalls;
         const StartSettings settings = ReadStartSettings(arrays.trackValues, arrays.checkValues);
-        if (StartLibrary.FileSelectPanel) {
-            StartLibrary.CurrentSlot = settings.slot;
-            ShowSlotLabel();
+        if (state.FileSelectPanel) {
+            state.CurrentSlot = settings.slot;
+            ShowSlotLabel(state.FileSelectPanel, state.CurrentSlot, state.BitmapSlots);
         }
         // Copies: a file picked while a message box is up replaces the slot's strings.
-        const std::string name = SlotName(settings.slot);
-        const std::string path = SlotPath(settings.slot);
-        const SettingsDecision decision = DecideSettings(FactsOf(settings, name, path));
+        const std::string name = SlotName(state.BitmapSlots, settings.slot);
+        const std::string path = SlotPath(state.BitmapSlots, settings.slot);
+        const SettingsDecision decision = DecideSettings(FactsOf(state, settings, name, path));
         LoadedBitmap loaded;
         if (decision.loadSlotFile) {
             LoadSlotFile(path, messageOwner, &loaded);
             // The message box's loop may have run callbacks: after an exit nothing is left
             // to do; after a newer UpdateSettings this decision is stale.
-            if (StartLibrary.ExitFilterCalls != exitsAtEntry) return false;
-            if (StartLibrary.UpdateSettingsCalls != round) continue;
+            if (state.ExitFilterCalls != exitsAtEntry) return false;
+            if (state.UpdateSettingsCalls != round) continue;
         }
-        CarryOut(decision, std::move(loaded), settings, name, arrays, convertRgbToYc);
+        CarryOut(state, decision, std::move(loaded), settings, name, arrays, convertRgbToYc);
         return true;
     }
-}
-
-bool UpdateStartSettings(const StartSettings& settings, int32_t* checkValues, const char** checkNames,
-                         ConvertRgbToYcFn convertRgbToYc) {
-    const int32_t trackValues[] = {settings.x, settings.y, settings.width, settings.height, settings.slot};
-    return UpdateStartSettings(SettingsArrays{trackValues, checkValues, checkNames}, convertRgbToYc);
 }

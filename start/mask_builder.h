@@ -9,10 +9,7 @@
 #include "host/host_services.h"
 #include "start/frame_snapshot.h"
 
-class BitmapFile;
-
-// Release, destroy and forget the held file.
-void DropHeldBitmap();
+struct StartLibraryState;
 
 // The record's arrays as UpdateSettings sees them; read again after every step
 // during which the host may have changed them.
@@ -24,8 +21,5 @@ struct SettingsArrays {
 
 // Everything UpdateSettings does but the redraw. messageOwner owns the message box of a
 // file that cannot be used. False when ExitFilter ran meanwhile: then nothing was done.
-bool UpdateStartSettings(const SettingsArrays& arrays, ConvertRgbToYcFn convertRgbToYc,
+bool UpdateStartSettings(StartLibraryState& state, const SettingsArrays& arrays, ConvertRgbToYcFn convertRgbToYc,
                          WindowHandle messageOwner = nullptr);
-// The same for settings given as values.
-bool UpdateStartSettings(const StartSettings& settings, int32_t* checkValues, const char** checkNames,
-                         ConvertRgbToYcFn convertRgbToYc);

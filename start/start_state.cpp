@@ -5,7 +5,6 @@
 #include "pair/range_state_query.h"
 #include "platform/platform.h"
 
-
 namespace {
 void Reserve(PixelYc*& address, int32_t& capacity, int32_t pixelCount) {
     if (address) {
@@ -25,17 +24,19 @@ void Release(PixelYc*& address, int32_t& capacity) {
 }
 }  // namespace
 
-void ReserveSnapshotBuffer(int32_t pixelCount) {
-    Reserve(StartLibrary.RangeState.snapshot, StartLibrary.SnapshotCapacity, pixelCount);
+void ReserveSnapshotBuffer(RangeStateBlock& range, int32_t& snapshotCapacity, int32_t pixelCount) {
+    Reserve(range.snapshot, snapshotCapacity, pixelCount);
 }
-void ReserveMaskBuffer(int32_t pixelCount) {
-    Reserve(StartLibrary.RangeState.mask, StartLibrary.MaskCapacity, pixelCount);
+void ReserveMaskBuffer(RangeStateBlock& range, int32_t& maskCapacity, int32_t pixelCount) {
+    Reserve(range.mask, maskCapacity, pixelCount);
 }
-void ReleaseSnapshotBuffer() { Release(StartLibrary.RangeState.snapshot, StartLibrary.SnapshotCapacity); }
-void ReleaseMaskBuffer() { Release(StartLibrary.RangeState.mask, StartLibrary.MaskCapacity); }
+void ReleaseSnapshotBuffer(RangeStateBlock& range, int32_t& snapshotCapacity) {
+    Release(range.snapshot, snapshotCapacity);
+}
+void ReleaseMaskBuffer(RangeStateBlock& range, int32_t& maskCapacity) { Release(range.mask, maskCapacity); }
 
-void AnswerRangeStateQuery(int32_t hostReportsActive, uintptr_t replyAddress) {
+void AnswerRangeStateQuery(RangeStateBlock& range, int32_t hostReportsActive, uintptr_t replyAddress) {
     if (replyAddress == 0) return;  // nowhere to answer: change nothing
-    StartLibrary.RangeState.activity = StartLibrary.RangeState.preview == 1 ? 0 : hostReportsActive;
-    StoreRangeStateReply(replyAddress, &StartLibrary.RangeState);
+    range.activity = range.preview == 1 ? 0 : hostReportsActive;
+    StoreRangeStateReply(replyAddress, &range);
 }

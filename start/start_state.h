@@ -3,14 +3,14 @@
 
 #include <cstdint>
 
-#include "start/start_library.h"
+#include "pair/range_state.h"
 
 // Grow-only buffers: the old contents are not kept; a count of 0 gets no memory,
 // and refused memory leaves the address word 0 with the capacity set.
-void ReserveSnapshotBuffer(int32_t pixelCount);
-void ReserveMaskBuffer(int32_t pixelCount);
-void ReleaseSnapshotBuffer();
-void ReleaseMaskBuffer();
+void ReserveSnapshotBuffer(RangeStateBlock& range, int32_t& snapshotCapacity, int32_t pixelCount);
+void ReserveMaskBuffer(RangeStateBlock& range, int32_t& maskCapacity, int32_t pixelCount);
+void ReleaseSnapshotBuffer(RangeStateBlock& range, int32_t& snapshotCapacity);
+void ReleaseMaskBuffer(RangeStateBlock& range, int32_t& maskCapacity);
 
-// Answer to RangeStateQuery: store RangeState's address at replyAddress.
-void AnswerRangeStateQuery(int32_t hostReportsActive, uintptr_t replyAddress);
+// Answer to RangeStateQuery: store the block's address at replyAddress.
+void AnswerRangeStateQuery(RangeStateBlock& range, int32_t hostReportsActive, uintptr_t replyAddress);

@@ -12,6 +12,7 @@
 #include "start/file_select_panel.h"
 #include "start/resource_ids.h"
 #include "start/start_callbacks.h"
+#include "start/start_library.h"
 #include "start/start_state.h"
 #include "tests/support/bmp_fixture.h"
 #include "tests/support/temporary_folder.h"

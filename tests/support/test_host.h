@@ -4,9 +4,14 @@
 #include <memory>
 #include <string>
 
+#include "apply/apply_library.h"
+#include "start/start_library.h"
 #include "testhost/emulator/builtin_filters.h"
 #include "testhost/emulator/host.h"
 
+// The tests that drive the callbacks through our host read the libraries' one state
+// (StartLibrary, ApplyLibrary) and return it to what it is at load between hosts;
+// tests of the core build a state of their own.
 // Returns the start library's state to what it is at load.
 void ResetStartLibrary();
 // Returns the apply library's state to what it is at load.

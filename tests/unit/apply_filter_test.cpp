@@ -301,7 +301,7 @@ TEST(PerFrameWork, AllocatesNothingOnceTheBuffersFit) {
         }
     }
     // Mask mode, with a mask put in place through the start filter's own buffer.
-    ReserveMaskBuffer(int32_t(mask.size()));
+    ReserveMaskBuffer(StartLibrary.RangeState, StartLibrary.MaskCapacity, int32_t(mask.size()));
     ASSERT_NE(StartLibrary.RangeState.mask, nullptr);
     std::memcpy(StartLibrary.RangeState.mask, mask.data(), mask.size() * sizeof(PixelYc));
     StartLibrary.RangeState.right = 5;

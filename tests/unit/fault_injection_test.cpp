@@ -167,7 +167,7 @@ TEST_F(SettingsFaultTest, LongStoredNamesAndPathsAreCutAndNothingOverflows) {
     for (size_t i = 0; i < 4; ++i) {
         const int32_t slot = int32_t(i + 1);
         const std::string expectedName(std::min<size_t>(lengths[i], 4095), char('a' + i));
-        EXPECT_EQ(SlotName(slot), expectedName) << lengths[i];
+        EXPECT_EQ(SlotName(StartLibrary.BitmapSlots, slot), expectedName) << lengths[i];
         host->SetTrack(start, kTrackSlot, slot, false);
         host->SetCheck(start, kCheckBitmap, 1);
         EXPECT_EQ(Check(kCheckBitmap), 1) << lengths[i];
@@ -177,8 +177,8 @@ TEST_F(SettingsFaultTest, LongStoredNamesAndPathsAreCutAndNothingOverflows) {
         host->SetCheck(start, kCheckBitmap, 0);
     }
     // A path cut to 4095 bytes names nothing: the slot is dropped at the start.
-    EXPECT_EQ(SlotName(9), "");
-    EXPECT_EQ(SlotPath(9), "");
+    EXPECT_EQ(SlotName(StartLibrary.BitmapSlots, 9), "");
+    EXPECT_EQ(SlotPath(StartLibrary.BitmapSlots, 9), "");
 
     host->ExitAll();
     std::string saved;
@@ -206,9 +206,9 @@ TEST_F(SettingsFaultTest, ASlotsFileDeletedAfterTheStart) {
     EXPECT_EQ(Check(kCheckBitmap), 0);
     EXPECT_EQ(CheckName(kCheckBitmap), start_texts::kCheckBitmap);
     EXPECT_EQ(StartLibrary.RangeState.mask, nullptr);
-    EXPECT_EQ(StartLibrary.HeldBitmap, nullptr);
+    EXPECT_EQ(StartLibrary.HeldBitmap.get(), nullptr);
     EXPECT_TRUE(native_system::MessagesShown().empty());
-    EXPECT_EQ(SlotPath(0), first) << "the slot keeps its file until the next start";
+    EXPECT_EQ(SlotPath(StartLibrary.BitmapSlots, 0), first) << "the slot keeps its file until the next start";
 
     host->SetTrack(start, kTrackSlot, 1, false);
     host->SetCheck(start, kCheckBitmap, 1);

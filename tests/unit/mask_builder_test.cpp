@@ -62,7 +62,7 @@ protected:
                   static_cast<const void*>(start_texts::kCheckBitmap))
             << why;
         EXPECT_EQ(StartLibrary.RangeState.mask, nullptr) << why;
-        EXPECT_EQ(StartLibrary.HeldBitmap, nullptr) << why;
+        EXPECT_EQ(StartLibrary.HeldBitmap.get(), nullptr) << why;
         EXPECT_EQ(StartLibrary.RangeState.right, start->trackValues[kTrackX] + start->trackValues[kTrackWidth]) << why;
         EXPECT_EQ(StartLibrary.RangeState.bottom, start->trackValues[kTrackY] + start->trackValues[kTrackHeight])
             << why;
@@ -91,9 +91,9 @@ TEST_F(MaskBuilderTest, BuildsTheScaledMaskTopRowFirstAndRenamesTheCheckBoxes) {
     EXPECT_EQ(gConversions, 2);                                        // one call per colour the pixels use
 
     // A change of size alone rebuilds the same picture from the held bytes.
-    BitmapFile* held = StartLibrary.HeldBitmap;
+    BitmapFile* held = StartLibrary.HeldBitmap.get();
     host->SetTrack(start, kTrackWidth, 2);
-    EXPECT_EQ(StartLibrary.HeldBitmap, held);
+    EXPECT_EQ(StartLibrary.HeldBitmap.get(), held);
     EXPECT_EQ(MaskWeights(), (std::vector<int16_t>{4096, 0, 0, 0}));
 
     // Moving the region builds nothing.
@@ -131,7 +131,7 @@ TEST_F(MaskBuilderTest, ModeSwitchEdgeCases) {
     SetSlot(0, "checker.bmp", checker);
     EnterMaskMode();
     EXPECT_EQ(Check(kCheckBitmap), 1);
-    EXPECT_NE(StartLibrary.HeldBitmap, nullptr);
+    EXPECT_NE(StartLibrary.HeldBitmap.get(), nullptr);
     EXPECT_EQ(CheckName(kCheckBitmap), "checker.bmp");
     EXPECT_EQ(StartLibrary.RangeState.mask, nullptr);
     EXPECT_EQ(gConversions, 0);
@@ -156,11 +156,11 @@ TEST_F(MaskBuilderTest, SlotsThatShareAPathKeepTheHeldFile) {
     SetRegion(0, 0, 2, 2);
     host->SetTrack(start, kTrackSlot, 3, false);
     EnterMaskMode();
-    BitmapFile* held = StartLibrary.HeldBitmap;
+    BitmapFile* held = StartLibrary.HeldBitmap.get();
     ASSERT_NE(held, nullptr);
     gConversions = 0;
     host->SetTrack(start, kTrackSlot, 4);
-    EXPECT_EQ(StartLibrary.HeldBitmap, held);
+    EXPECT_EQ(StartLibrary.HeldBitmap.get(), held);
     EXPECT_EQ(gConversions, 0);
     EXPECT_EQ(CheckName(kCheckBitmap), "b.bmp");
     host->SetTrack(start, kTrackWidth, 4);  // unless the size changed
@@ -185,7 +185,7 @@ TEST_F(MaskBuilderTest, ANameWithAnEmptyPathKeepsMaskModeAndTheOldMask) {
     EXPECT_EQ(Check(kCheckBitmap), 1);
     EXPECT_EQ(CheckName(kCheckInsideOnly), start_texts::kCheckWhiteOnly);
     EXPECT_EQ(CheckName(kCheckBitmap), "lost.bmp");
-    EXPECT_EQ(StartLibrary.HeldBitmap, nullptr);
+    EXPECT_EQ(StartLibrary.HeldBitmap.get(), nullptr);
     EXPECT_EQ(StartLibrary.RangeState.mask, mask);
     EXPECT_EQ(StartLibrary.RangeState.right, 2);
     EXPECT_EQ(StartLibrary.RangeState.bottom, 2);
@@ -199,7 +199,7 @@ TEST_F(MaskBuilderTest, AFilePickedInMaskModeTakesEffectAtTheNextUpdate) {
     const std::string white = WriteBmp("white.bmp", Picture(8, 1, {{0}}, {kWhite}));
     native_system::QueueFileDialogAnswer({true, "white.bmp", white});
     PressSelectButton();
-    EXPECT_EQ(SlotPath(0), white);
+    EXPECT_EQ(SlotPath(StartLibrary.BitmapSlots, 0), white);
     EXPECT_EQ(Label(), "0:white.bmp");
     EXPECT_EQ(MaskWeights(), before);
     EXPECT_EQ(CheckName(kCheckBitmap), "checker.bmp");

@@ -53,7 +53,7 @@ protected:
             EXPECT_EQ(CheckName(0), start_texts::kCheckInsideOnly) << why;
             EXPECT_EQ(CheckName(2), start_texts::kCheckBitmap) << why;
             EXPECT_EQ(StartLibrary.RangeState.mask, nullptr) << why;
-            EXPECT_EQ(StartLibrary.HeldBitmap, nullptr) << why;
+            EXPECT_EQ(StartLibrary.HeldBitmap.get(), nullptr) << why;
             EXPECT_EQ(StartLibrary.RangeState.right, Track(0) + Track(2)) << why;
             EXPECT_EQ(StartLibrary.RangeState.bottom, Track(1) + Track(3)) << why;
             return;
@@ -61,7 +61,7 @@ protected:
         const int32_t slot = Track(4);
         const BmpPicture& picture = slot == kGoodSlot ? good : other;
         ASSERT_TRUE(slot == kGoodSlot || slot == kOtherSlot) << why << ": mask mode on slot " << slot;
-        ASSERT_NE(StartLibrary.HeldBitmap, nullptr) << why;
+        ASSERT_NE(StartLibrary.HeldBitmap.get(), nullptr) << why;
         EXPECT_EQ(StartLibrary.HeldBitmap->path, StartLibrary.BitmapSlots.filePaths[slot]) << why;
         EXPECT_EQ(CheckName(2), StartLibrary.BitmapSlots.fileNames[slot]) << why;
         EXPECT_EQ(CheckName(0), start_texts::kCheckWhiteOnly) << why;
@@ -153,7 +153,7 @@ TEST_F(NestedCallsTest, AnExitDuringTheBoxEndsTheOuterCallWithNothingLeft) {
     const int redraws = start->redrawCount;
     TickMaskOnBadSlot([&] { host->ExitAll(); });
     EXPECT_EQ(start->redrawCount, redraws) << "nothing to redraw after the exit";
-    EXPECT_EQ(StartLibrary.HeldBitmap, nullptr);
+    EXPECT_EQ(StartLibrary.HeldBitmap.get(), nullptr);
     EXPECT_EQ(StartLibrary.RangeState.mask, nullptr);
     EXPECT_EQ(StartLibrary.RangeState.snapshot, nullptr);
     EXPECT_EQ(native_system::LiveBlocks(kNativeTemporaryMemory), 0u);

@@ -7,6 +7,7 @@
 #include "pair/start_controls.h"
 #include "platform/native/native_system_control.h"
 #include "start/start_callbacks.h"
+#include "start/start_library.h"
 #include "start/start_state.h"
 #include "tests/support/test_host.h"
 
@@ -82,38 +83,42 @@ protected:
 };
 
 TEST_F(PixelBufferTest, StartWithNoBuffersAndReleaseBackToMinusOne) {
-    EXPECT_EQ(StartLibrary.SnapshotCapacity, -1);
-    EXPECT_EQ(StartLibrary.MaskCapacity, -1);
-    ReserveSnapshotBuffer(12);
-    ReserveMaskBuffer(7);
-    ASSERT_NE(StartLibrary.RangeState.snapshot, nullptr);
-    ASSERT_NE(StartLibrary.RangeState.mask, nullptr);
-    std::memset(StartLibrary.RangeState.snapshot, 0xAB, 12 * sizeof(PixelYc));  // the whole count is usable
+    StartLibraryState state;
+    EXPECT_EQ(state.SnapshotCapacity, -1);
+    EXPECT_EQ(state.MaskCapacity, -1);
+    ReserveSnapshotBuffer(state.RangeState, state.SnapshotCapacity, 12);
+    ReserveMaskBuffer(state.RangeState, state.MaskCapacity, 7);
+    ASSERT_NE(state.RangeState.snapshot, nullptr);
+    ASSERT_NE(state.RangeState.mask, nullptr);
+    std::memset(state.RangeState.snapshot, 0xAB, 12 * sizeof(PixelYc));  // the whole count is usable
     EXPECT_EQ(native_system::LiveBytes(kNativeSharedMemory), (12 + 7) * sizeof(PixelYc));
-    ReleaseSnapshotBuffer();
-    ReleaseMaskBuffer();
-    EXPECT_EQ(StartLibrary.RangeState.snapshot, nullptr);
-    EXPECT_EQ(StartLibrary.RangeState.mask, nullptr);
-    EXPECT_EQ(StartLibrary.SnapshotCapacity, -1);
-    EXPECT_EQ(StartLibrary.MaskCapacity, -1);
+    ReleaseSnapshotBuffer(state.RangeState, state.SnapshotCapacity);
+    ReleaseMaskBuffer(state.RangeState, state.MaskCapacity);
+    EXPECT_EQ(state.RangeState.snapshot, nullptr);
+    EXPECT_EQ(state.RangeState.mask, nullptr);
+    EXPECT_EQ(state.SnapshotCapacity, -1);
+    EXPECT_EQ(state.MaskCapacity, -1);
     EXPECT_EQ(native_system::LiveBlocks(kNativeSharedMemory), 0u);
 }
 
 TEST_F(PixelBufferTest, ZeroPixelsGetNoMemoryButSetTheCapacity) {
-    ReserveMaskBuffer(0);
-    EXPECT_EQ(StartLibrary.RangeState.mask, nullptr);
-    EXPECT_EQ(StartLibrary.MaskCapacity, 0);
+    StartLibraryState state;
+    ReserveMaskBuffer(state.RangeState, state.MaskCapacity, 0);
+    EXPECT_EQ(state.RangeState.mask, nullptr);
+    EXPECT_EQ(state.MaskCapacity, 0);
     EXPECT_EQ(native_system::LiveBlocks(kNativeSharedMemory), 0u);
 }
 
 TEST_F(PixelBufferTest, RefusedMemoryKeepsTheRequestedCapacity) {
+    StartLibraryState state;
     native_system::RefuseMemory(kNativeSharedMemory, 0);
-    ReserveSnapshotBuffer(100);
-    EXPECT_EQ(StartLibrary.RangeState.snapshot, nullptr);
-    EXPECT_EQ(StartLibrary.SnapshotCapacity, 100);
+    ReserveSnapshotBuffer(state.RangeState, state.SnapshotCapacity, 100);
+    EXPECT_EQ(state.RangeState.snapshot, nullptr);
+    EXPECT_EQ(state.SnapshotCapacity, 100);
     native_system::AllowAllMemory();
-    ReserveSnapshotBuffer(101);
-    EXPECT_NE(StartLibrary.RangeState.snapshot, nullptr);
+    ReserveSnapshotBuffer(state.RangeState, state.SnapshotCapacity, 101);
+    EXPECT_NE(state.RangeState.snapshot, nullptr);
+    ReleaseSnapshotBuffer(state.RangeState, state.SnapshotCapacity);
 }
 
 TEST_F(PixelBufferTest, SnapshotGrowsOnlyWithTheFrame) {

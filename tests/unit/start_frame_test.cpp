@@ -133,7 +133,7 @@ TEST_F(StartFrameTest, MaskPreviewMultipliesByTheMaskOrItsComplement) {
     for (bool keepWhite : {true, false}) {
         pair = PairHost::Make();
         const int maskWidth = 4, maskHeight = 3;
-        ReserveMaskBuffer(maskWidth * maskHeight);
+        ReserveMaskBuffer(StartLibrary.RangeState, StartLibrary.MaskCapacity, maskWidth * maskHeight);
         ASSERT_NE(StartLibrary.RangeState.mask, nullptr);
         const int16_t weights[] = {4096, 0, 2048, 4095, 1, 4097, -5, 30000, 100, 4096, 0, 2};
         std::vector<PixelYc> mask;
