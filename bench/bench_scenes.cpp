@@ -8,7 +8,6 @@
 #include "apply/range_apply.h"
 #include "host/host_services.h"
 #include "simd/kernel_level.h"
-#include "start/bitmap_file.h"
 #include "start/frame_snapshot.h"
 #include "start/mask_decoder.h"
 #include "start/mask_render.h"
@@ -63,9 +62,9 @@ private:
     size_t count_ = 0;
 };
 
-// A BMP file of the scene's size, loaded as the start filter holds a slot's file.
+// A BMP file of the scene's size, its bytes as the start filter holds a slot's file.
 struct HeldPicture {
-    BitmapFile file;
+    std::vector<uint8_t> bytes;
     BitmapLayout layout;
 };
 
@@ -94,11 +93,8 @@ bool HoldPicture(const SceneSize& size, uint16_t bitCount, HeldPicture* held) {
     }
     if (bitCount == 8)
         for (uint32_t i = 0; i < 256; ++i) picture.palette.push_back(i * 0x10101);
-    const std::string path = "velmora-bench-" + std::to_string(bitCount) + ".bmp";
-    const bool loaded = WriteBytes(path, MakeBmp(picture)) && held->file.Load(path.c_str()) == 1 &&
-                        ReadBitmapLayout(held->file, &held->layout);
-    std::remove(path.c_str());
-    return loaded;
+    held->bytes = MakeBmp(picture);
+    return ReadBitmapLayout(ByteSpan{held->bytes.data(), held->bytes.size()}, &held->layout);
 }
 std::unique_ptr<Scene> current;
 
@@ -132,7 +128,7 @@ constexpr ConvertYcToRgbFn ToRgb = ConvertYcArrayToRgb;
 
 // As UpdateSettings builds a 1024 x 720 mask from the held file.
 void BuildMask(HeldPicture& held) {
-    RenderMask(held.file, held.layout, current->builtMask.data(), kBuiltMaskWidth, kBuiltMaskHeight, ToYc);
+    RenderMask(ByteSpan{held.bytes.data(), held.bytes.size()}, held.layout, current->builtMask.data(), kBuiltMaskWidth, kBuiltMaskHeight, ToYc);
 }
 
 void Apply(bool keepInside, const PagePixels* mask, KernelLevel level) {

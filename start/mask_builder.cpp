@@ -33,7 +33,7 @@ bool LoadSlotFile(const std::string& path, WindowHandle messageOwner, LoadedBitm
     std::unique_ptr<BitmapFile> file(new (std::nothrow) BitmapFile);
     if (!file || file->Load(path.c_str(), messageOwner) != 1) return false;
     BitmapLayout layout;
-    if (!ReadBitmapLayout(*file, &layout)) {
+    if (!ReadBitmapLayout(file->Bytes(), &layout)) {
         PlatformShowMessage(messageOwner, start_texts::kMessageCaption, start_texts::kBadFormatMessage);
         return false;
     }
@@ -60,7 +60,7 @@ bool BuildMask(StartLibraryState& state, const StartSettings& settings, ConvertR
     }
     if (maskPixels > state.MaskCapacity) ReserveMaskBuffer(range, state.MaskCapacity, int32_t(maskPixels));
     if (!range.mask) return false;
-    if (!RenderMask(*state.HeldBitmap, state.HeldLayout, range.mask, settings.width, settings.height,
+    if (!RenderMask(state.HeldBitmap->Bytes(), state.HeldLayout, range.mask, settings.width, settings.height,
                     convertRgbToYc)) {
         ReleaseMaskBuffer(range, state.MaskCapacity);
         return false;

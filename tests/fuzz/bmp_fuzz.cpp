@@ -1,8 +1,7 @@
 // Fuzz target: any bytes as the current slot's BMP file, built into masks of
 // several sizes, then read by the mask preview and both blends. A crash, a
-// sanitizer report or a broken invariant below is a finding.
-#include <unistd.h>
-
+// sanitizer report or a broken invariant below is a finding. The bytes are
+// served from memory as the slot's file: nothing touches the disk.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -58,24 +57,16 @@ void Require(bool condition, const char* what) {
 // The built mask is the whole picture decoded and scaled.
 void CompareWithThePlainDecode(const StartLibraryState& state, int32_t width, int32_t height) {
     BitmapLayout layout;
-    Require(ReadBitmapLayout(*state.HeldBitmap, &layout), "a held file whose layout is refused");
+    Require(ReadBitmapLayout(state.HeldBitmap->Bytes(), &layout), "a held file whose layout is refused");
     if (uint64_t(layout.width) * uint64_t(layout.rows) > kReferencePixels || width * height == 0) return;
-    const std::vector<PixelYc> expected = ReferenceMask(*state.HeldBitmap, layout, width, height, ToYc);
+    const std::vector<PixelYc> expected = ReferenceMask(state.HeldBitmap->Bytes(), width, height, ToYc);
+    Require(expected.size() == size_t(width) * size_t(height), "the plain decode refuses what the layout took");
     Require(std::memcmp(expected.data(), state.RangeState.mask, expected.size() * sizeof(PixelYc)) == 0,
             "the mask differs from the whole picture decoded and scaled");
 }
 
-std::string InputPath() {
-    static const std::string path = "/tmp/velmora-fuzz-" + std::to_string(getpid()) + ".bmp";
-    return path;
-}
-
-bool WriteInput(const uint8_t* data, size_t size) {
-    FILE* file = std::fopen(InputPath().c_str(), "wb");
-    if (!file) return false;
-    const bool written = std::fwrite(data, 1, size, file) == size;
-    return std::fclose(file) == 0 && written;
-}
+// The slot's path; the native system serves the input under it.
+constexpr const char* kInputPath = "fuzz-input.bmp";
 
 // The mask's readers over a small frame: the preview, the snapshot and both blends.
 void ReadTheMask(StartLibraryState& state, StartSettings settings) {
@@ -95,13 +86,14 @@ void ReadTheMask(StartLibraryState& state, StartSettings settings) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t length) {
-    if (!WriteInput(data, length)) return 0;
+    static const uint8_t kNoByte = 0;
+    native_system::ServeFile(kInputPath, length ? data : &kNoByte, length);  // an empty input is an empty file
     native_system::AllowAllMemory();
     native_system::RefuseMemory(kNativeTemporaryMemory, kTemporaryMemoryLimit);
     native_system::ResetRecords();
     StartLibraryState state;
     state.BitmapSlots.fileNames[0] = "fuzz.bmp";
-    state.BitmapSlots.filePaths[0] = InputPath();
+    state.BitmapSlots.filePaths[0] = kInputPath;
 
     int32_t tracks[kTrackCount] = {3, 2, 0, 0, 0};
     int32_t checks[kCheckCount] = {1, 0, 1};
@@ -139,5 +131,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t length) {
     ReleaseSnapshotBuffer(state.RangeState, state.SnapshotCapacity);
     Require(native_system::LiveBlocks(kNativeSharedMemory) == 0, "a buffer outlived mask mode");
     Require(native_system::LiveBlocks(kNativeTemporaryMemory) == 0, "the file's bytes outlived mask mode");
+    native_system::ServeFile(kInputPath, nullptr, 0);
     return 0;
 }

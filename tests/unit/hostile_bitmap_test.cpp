@@ -210,7 +210,7 @@ TEST_F(HostileBitmapTest, RunLengthStreamsThatOverrunAreBounded) {
         ASSERT_EQ(Check(2), 1) << c.name;
         ASSERT_NE(StartLibrary.RangeState.mask, nullptr) << c.name;
         BitmapLayout layout;
-        ASSERT_TRUE(ReadBitmapLayout(*StartLibrary.HeldBitmap.get(), &layout)) << c.name;
+        ASSERT_TRUE(ReadBitmapLayout(StartLibrary.HeldBitmap->Bytes(), &layout)) << c.name;
         if (uint64_t(layout.width) * uint64_t(layout.rows) > 1u << 20) {
             // Too large for the plain decode: the taken rows (0, 4000, ... 16000 from the top) are never
             // written, so the mask is colour entry 0 throughout.
@@ -218,7 +218,8 @@ TEST_F(HostileBitmapTest, RunLengthStreamsThatOverrunAreBounded) {
                 ASSERT_EQ(StartLibrary.RangeState.mask[i].y, 0) << c.name << ", mask pixel " << i;
         } else {
             const std::vector<PixelYc> expected =
-                ReferenceMask(*StartLibrary.HeldBitmap.get(), layout, 7, 5, ConvertRgbArrayToYc);
+                ReferenceMask(StartLibrary.HeldBitmap->Bytes(), 7, 5, ConvertRgbArrayToYc);
+            ASSERT_EQ(expected.size(), 7u * 5) << c.name << ": the plain decode refuses what the layout took";
             for (size_t i = 0; i < expected.size(); ++i)
                 ASSERT_EQ(StartLibrary.RangeState.mask[i].y, expected[i].y) << c.name << ", mask pixel " << i;
         }

@@ -4,11 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/native/native_system_control.h"
-#include "start/bitmap_file.h"
 #include "start/mask_render.h"
 #include "start/mask_scaler.h"
 #include "tests/support/bmp_fixture.h"
-#include "tests/support/temporary_folder.h"
 #include "tests/support/test_host.h"
 
 namespace {
@@ -33,29 +31,25 @@ TEST(BitmapRowStride, FollowsTheDepthAndRoundsUpToFourBytes) {
         EXPECT_EQ(BitmapRowStride(c.bitCount, c.width), c.stride) << c.bitCount << " bits, " << c.width << " wide";
 }
 
+ByteSpan SpanOf(const std::vector<uint8_t>& bytes) { return ByteSpan{bytes.data(), bytes.size()}; }
+
 class MaskDecoderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        native_system::AllowAllMemory();
-        folder = MakeTemporaryFolder("mask-decoder");
-        ASSERT_FALSE(folder.empty());
-    }
-    // The decoded image, top row first, as 0xRRGGBB per pixel.
+    void SetUp() override { native_system::AllowAllMemory(); }
+    // The decoded image, top row first, as 0xRRGGBB per pixel; nothing when the file is refused.
     std::vector<std::vector<uint32_t>> Decode(const std::vector<uint8_t>& bytes) {
-        const std::string path = folder + "/picture.bmp";
-        EXPECT_TRUE(WriteBytes(path, bytes));
-        BitmapFile file;
         BitmapLayout layout;
-        if (file.Load(path.c_str()) != 1 || !ReadBitmapLayout(file, &layout)) return {};
+        // A file that does not begin with "BM" never gets past the load.
+        if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M' || !ReadBitmapLayout(SpanOf(bytes), &layout))
+            return {};
         // At the picture's own size the scale takes every pixel once.
         std::vector<PixelYc> image(size_t(layout.width) * layout.rows);
-        EXPECT_TRUE(RenderMask(file, layout, image.data(), layout.width, layout.rows, KeepRgb));
+        EXPECT_TRUE(RenderMask(SpanOf(bytes), layout, image.data(), layout.width, layout.rows, KeepRgb));
         std::vector<std::vector<uint32_t>> rows(size_t(layout.rows));
         for (int32_t r = 0; r < layout.rows; ++r)
             for (int32_t c = 0; c < layout.width; ++c) rows[r].push_back(ColourOf(image[size_t(r) * layout.width + c]));
         return rows;
     }
-    std::string folder;
 };
 
 // Colour-table indices replaced by their colours.
@@ -234,12 +228,9 @@ TEST_F(MaskDecoderTest, TheColourTableFollowsTheHeaderAndItsMasks) {
          4, 0},
     };
     for (const Case& c : cases) {
-        const std::string path = folder + "/layout.bmp";
-        ASSERT_TRUE(WriteBytes(path, MakeBmp(c.picture)));
-        BitmapFile file;
+        const std::vector<uint8_t> bytes = MakeBmp(c.picture);
         BitmapLayout layout;
-        ASSERT_EQ(file.Load(path.c_str()), 1) << c.name;
-        ASSERT_TRUE(ReadBitmapLayout(file, &layout)) << c.name;
+        ASSERT_TRUE(ReadBitmapLayout(SpanOf(bytes), &layout)) << c.name;
         EXPECT_EQ(layout.tableOffset, c.tableOffset) << c.name;
         EXPECT_EQ(layout.tableEntrySize, c.entrySize) << c.name;
         EXPECT_EQ(layout.tableEntries, c.entries) << c.name;
