@@ -2,8 +2,8 @@
 // filter list and RangeStateQuery.
 #pragma once
 
-#include "host/host_services.h"
 #include "apply/apply_library.h"
+#include "host/host_services.h"
 
 // Binds the first filter named as the start filter and asks it for RangeState.
 void FindStartFilter(ApplyLibraryState& state, const HostServices& services);

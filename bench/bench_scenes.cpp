@@ -8,10 +8,10 @@
 #include "apply/range_apply.h"
 #include "host/host_services.h"
 #include "simd/kernel_level.h"
+#include "start/bitmap/bitmap_layout.h"
+#include "start/bitmap/pixel_decoder.h"
 #include "start/frame_snapshot.h"
-#include "start/mask_decoder.h"
-#include "start/mask_render.h"
-#include "start/start_state.h"
+#include "start/range_state_writer.h"
 #include "testhost/emulator/colour_conversion.h"
 #include "tests/support/bmp_fixture.h"
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "start/bitmap_file.h"
-#include "start/mask_decoder.h"
-#include "start/mask_render.h"
+#include "start/bitmap/bitmap_file.h"
+#include "start/bitmap/bitmap_layout.h"
+#include "start/bitmap/pixel_decoder.h"
 #include "testhost/emulator/colour_conversion.h"
 #include "tests/support/bmp_fixture.h"
 #include "tests/support/mask_model.h"

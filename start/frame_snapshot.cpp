@@ -3,26 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "pair/start_controls.h"
 #include "start/kernels/mask_preview.h"
-#include "start/range_words.h"
-#include "start/start_state.h"
-
-StartSettings ReadStartSettings(const FilterTable& record) {
-    return ReadStartSettings(record.trackValues, record.checkValues);
-}
-
-StartSettings ReadStartSettings(const int32_t* track, const int32_t* check) {
-    using namespace start_controls;
-    return StartSettings{.x = track[kTrackX],
-                         .y = track[kTrackY],
-                         .width = track[kTrackWidth],
-                         .height = track[kTrackHeight],
-                         .slot = track[kTrackSlot],
-                         .keepInside = check[kCheckInsideOnly],
-                         .preview = check[kCheckPreview],
-                         .maskMode = check[kCheckBitmap]};
-}
+#include "start/range_state_writer.h"
 
 void PublishRange(RangeStateBlock& range, const StartSettings& settings, const EditFrame& frame) {
     range.maxWidth = frame.maxWidth;

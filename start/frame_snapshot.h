@@ -5,19 +5,9 @@
 #include <cstdint>
 
 #include "host/host_services.h"
-#include "simd/kernel_level.h"
 #include "pair/range_state.h"
-
-struct StartSettings {
-    int32_t x, y, width, height, slot;  // tracks 0 to 4
-    int32_t keepInside;                 // check box 0
-    int32_t preview;                    // check box 1
-    int32_t maskMode;                   // check box 2
-};
-
-StartSettings ReadStartSettings(const FilterTable& record);
-// The same from the host's arrays of track and check values.
-StartSettings ReadStartSettings(const int32_t* trackValues, const int32_t* checkValues);
+#include "simd/kernel_level.h"
+#include "start/start_settings.h"
 
 struct EditFrame {
     PixelYc* pixels;  // maxHeight rows of maxWidth pixels

@@ -10,10 +10,10 @@
 #include "start/bitmap_slots.h"
 #include "start/file_select_panel.h"
 #include "start/frame_snapshot.h"
-#include "start/mask_builder.h"
+#include "start/range_state_writer.h"
 #include "start/start_callbacks.h"
 #include "start/start_library.h"
-#include "start/start_state.h"
+#include "start/start_settings.h"
 #include "start/start_texts.h"
 
 StartLibraryState StartLibrary;
@@ -102,7 +102,7 @@ int32_t HOST_CALL StartExitFilter(FilterTable* record) {
     return 1;
 }
 
-// The mask builder over the host's record, then the redraw.
+// UpdateSettings over the host's record, then the redraw.
 int32_t HOST_CALL StartUpdateSettings(FilterTable* record) {
     const SettingsArrays arrays{record->trackValues, record->checkValues, record->checkNames};
     // After an ExitFilter delivered from a message box's loop there is nothing to show.

@@ -9,9 +9,9 @@
 
 #include "host/filter_table.h"
 #include "pair/range_state.h"
-#include "start/bitmap_file.h"
+#include "start/bitmap/bitmap_file.h"
+#include "start/bitmap/bitmap_layout.h"
 #include "start/bitmap_slots.h"
-#include "start/mask_decoder.h"
 
 constexpr int kBitmapCheckLabelSize = 4096;  // terminator included
 

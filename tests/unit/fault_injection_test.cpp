@@ -8,8 +8,8 @@
 
 #include "apply/apply_callbacks.h"
 #include "pair/start_controls.h"
-#include "start/bitmap_file.h"
-#include "start/mask_builder.h"
+#include "start/bitmap/bitmap_file.h"
+#include "start/start_settings.h"
 #include "start/start_texts.h"
 #include "tests/support/mask_model.h"
 #include "tests/support/range_model.h"

@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "start/mask_builder.h"
-#include "start/mask_decoder.h"
+#include "start/bitmap/bitmap_layout.h"
+#include "start/start_settings.h"
 #include "start/start_texts.h"
 #include "testhost/emulator/colour_conversion.h"
 #include "tests/support/reference_decoder.h"

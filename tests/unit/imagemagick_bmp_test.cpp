@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/native/native_system_control.h"
-#include "start/mask_decoder.h"
-#include "start/mask_render.h"
+#include "start/bitmap/bitmap_layout.h"
+#include "start/bitmap/pixel_decoder.h"
 #include "testhost/emulator/colour_conversion.h"
 #include "tests/support/temporary_folder.h"
 #include "tests/support/test_host.h"

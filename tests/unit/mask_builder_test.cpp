@@ -1,11 +1,11 @@
 // UpdateSettings in mask mode: the held file, the mask built only when due, the
 // check-box names following the mode, and every way of falling back to the rectangle.
-#include "start/mask_builder.h"
+#include "start/start_settings.h"
 
 #include <gtest/gtest.h>
 
 #include "pair/start_controls.h"
-#include "start/bitmap_file.h"
+#include "start/bitmap/bitmap_file.h"
 #include "start/start_texts.h"
 #include "testhost/emulator/colour_conversion.h"
 #include "tests/support/start_filter_fixture.h"

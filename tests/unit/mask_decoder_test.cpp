@@ -1,11 +1,11 @@
 // Decoding a held BMP file into PixelYc at every depth and encoding, and scaling it to the region.
-#include "start/mask_decoder.h"
+#include "start/bitmap/bitmap_layout.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/native/native_system_control.h"
-#include "start/mask_render.h"
-#include "start/mask_scaler.h"
+#include "start/bitmap/nearest_scaler.h"
+#include "start/bitmap/pixel_decoder.h"
 #include "tests/support/bmp_fixture.h"
 #include "tests/support/test_host.h"
 

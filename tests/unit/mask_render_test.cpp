@@ -1,7 +1,7 @@
 // The mask built in the mask's size against the plain road (decode every pixel,
 // then scale) over random files of every encoding and random mask sizes: the two
 // must agree bit for bit, and the build must decode only what the scale takes.
-#include "start/mask_render.h"
+#include "start/bitmap/pixel_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <random>
 
 #include "platform/native/native_system_control.h"
-#include "start/mask_decoder.h"
+#include "start/bitmap/bitmap_layout.h"
 #include "testhost/emulator/colour_conversion.h"
 #include "tests/support/bmp_fixture.h"
 #include "tests/support/reference_decoder.h"

@@ -7,9 +7,9 @@
 #include <climits>
 #include <functional>
 
-#include "start/bitmap_file.h"
-#include "start/mask_builder.h"
-#include "start/settings_decision.h"
+#include "start/bitmap/bitmap_file.h"
+#include "start/start_settings.h"
+#include "start/start_settings.h"
 #include "start/start_texts.h"
 #include "testhost/emulator/colour_conversion.h"
 #include "tests/support/mask_model.h"

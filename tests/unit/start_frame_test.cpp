@@ -7,7 +7,7 @@
 #include "platform/native/native_system_control.h"
 #include "start/frame_snapshot.h"
 #include "start/kernels/mask_preview.h"
-#include "start/start_state.h"
+#include "start/range_state_writer.h"
 #include "testhost/emulator/colour_conversion.h"
 #include "tests/support/range_model.h"
 #include "tests/support/test_host.h"

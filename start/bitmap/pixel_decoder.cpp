@@ -1,10 +1,10 @@
-#include "start/mask_render.h"
+#include "start/bitmap/pixel_decoder.h"
 
 #include <cstddef>
 #include <cstring>
 
 #include "platform/platform.h"
-#include "start/mask_scaler.h"
+#include "start/bitmap/nearest_scaler.h"
 
 namespace {
 constexpr size_t kMaxColours = 256;  // an index has at most 8 bits

@@ -1,4 +1,4 @@
-#include "start/bitmap_file.h"
+#include "start/bitmap/bitmap_file.h"
 
 #include "platform/platform.h"
 #include "start/bitmap/bmp_header.h"

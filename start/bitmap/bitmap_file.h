@@ -1,7 +1,7 @@
 // One BMP file held whole in memory exactly as it lies on disk, with views of
 // its headers, colour table and pixel rows: the file-to-bytes step of the reader.
 // Only the magic is judged here; what the picture is, the layout reads from the
-// bytes (mask_decoder.h).
+// bytes (bitmap_layout.h).
 #pragma once
 
 #include <cstddef>
@@ -10,7 +10,7 @@
 
 #include "host/filter_table.h"
 #include "start/bitmap/byte_reader.h"
-#include "start/root_object.h"
+#include "start/bitmap/root_object.h"
 
 class BitmapFile : public RootObject {
 public:

@@ -1,4 +1,4 @@
-#include "start/mask_builder.h"
+#include "start/start_settings.h"
 
 #include <cstdio>
 #include <memory>
@@ -7,19 +7,54 @@
 
 #include "pair/start_controls.h"
 #include "platform/platform.h"
-#include "start/bitmap_file.h"
+#include "start/bitmap/bitmap_file.h"
+#include "start/bitmap/bitmap_layout.h"
+#include "start/bitmap/pixel_decoder.h"
 #include "start/bitmap_slots.h"
 #include "start/file_select_panel.h"
-#include "start/mask_decoder.h"
-#include "start/mask_render.h"
-#include "start/range_words.h"
-#include "start/settings_decision.h"
+#include "start/range_state_writer.h"
 #include "start/start_library.h"
-#include "start/start_state.h"
 #include "start/start_texts.h"
 
-namespace {
 using namespace start_controls;
+
+StartSettings ReadStartSettings(const FilterTable& record) {
+    return ReadStartSettings(record.trackValues, record.checkValues);
+}
+
+StartSettings ReadStartSettings(const int32_t* track, const int32_t* check) {
+    return StartSettings{.x = track[kTrackX],
+                         .y = track[kTrackY],
+                         .width = track[kTrackWidth],
+                         .height = track[kTrackHeight],
+                         .slot = track[kTrackSlot],
+                         .keepInside = check[kCheckInsideOnly],
+                         .preview = check[kCheckPreview],
+                         .maskMode = check[kCheckBitmap]};
+}
+
+SettingsDecision DecideSettings(const SettingsFacts& facts) {
+    SettingsDecision decision{};
+    if (!facts.maskAsked || !facts.slotNamed) {
+        // Rectangle mode: nothing of the mask is kept, and no file is read for a slot without a name.
+        decision.dropHeld = facts.holding;
+        return decision;
+    }
+    decision.maskMode = true;
+    const bool keepHeld = facts.holding && facts.heldIsSlotFile;
+    decision.dropHeld = facts.holding && !keepHeld;
+    if (!facts.slotHasPath) return decision;  // named but no path: nothing to load; the mask stays as it is
+    if (keepHeld) {
+        decision.buildMask = !facts.builtForSize;
+    } else {
+        // A new file counts as built for 0 x 0, so that size needs no build.
+        decision.loadSlotFile = true;
+        decision.buildMask = !facts.sizeIsEmpty;
+    }
+    return decision;
+}
+
+namespace {
 
 // A file read and checked but not yet held: nothing outside the load sees it.
 struct LoadedBitmap {

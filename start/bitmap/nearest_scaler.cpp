@@ -1,4 +1,4 @@
-#include "start/mask_scaler.h"
+#include "start/bitmap/nearest_scaler.h"
 
 #include <algorithm>
 #include <cstddef>

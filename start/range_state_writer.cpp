@@ -1,11 +1,17 @@
-#include "start/start_state.h"
+#include "start/range_state_writer.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "pair/range_state_query.h"
 #include "platform/platform.h"
 
 namespace {
+int32_t SaturatedSum(int32_t a, int32_t b) {
+    const int64_t sum = int64_t(a) + b;
+    return int32_t(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+}
+
 void Reserve(PixelYc*& address, int32_t& capacity, int32_t pixelCount) {
     if (address) {
         PlatformReleaseSharedMemory(address);
@@ -23,6 +29,13 @@ void Release(PixelYc*& address, int32_t& capacity) {
     capacity = -1;
 }
 }  // namespace
+
+void PublishRectangle(RangeStateBlock& range, int32_t x, int32_t y, int32_t width, int32_t height) {
+    range.left = x;
+    range.top = y;
+    range.right = SaturatedSum(x, width);
+    range.bottom = SaturatedSum(y, height);
+}
 
 void ReserveSnapshotBuffer(RangeStateBlock& range, int32_t& snapshotCapacity, int32_t pixelCount) {
     Reserve(range.snapshot, snapshotCapacity, pixelCount);

@@ -1,4 +1,4 @@
-#include "start/mask_decoder.h"
+#include "start/bitmap/bitmap_layout.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "host/host_services.h"
+#include "start/bitmap/bitmap_layout.h"
 #include "start/bitmap/byte_reader.h"
-#include "start/mask_decoder.h"
 
 // mask: height rows of width PixelYc, the picture scaled as ScaleNearest scales the whole decoded picture.
 // Each distinct source row is decoded once and its distinct taken pixels converted by one call (colour-table depths:

@@ -6,7 +6,7 @@
 
 #include "host/host_services.h"
 #include "start/bitmap/byte_reader.h"
-#include "start/mask_decoder_rle.h"
+#include "start/bitmap/run_lengths.h"
 
 enum class PixelEncoding : uint8_t {
     Indexed,  // 1, 2, 4 or 8 bits per pixel, each a colour-table index
