@@ -58,7 +58,13 @@ class Renderer {
 public:
     Renderer(ByteSpan bytes, const BitmapLayout& layout, PixelYc* mask, int32_t width, int32_t height,
              ConvertRgbToYcFn convert, const Workspace& space)
-        : bytes_(bytes), layout_(layout), mask_(mask), width_(width), height_(height), convert_(convert), space_(space) {
+        : bytes_(bytes),
+          layout_(layout),
+          mask_(mask),
+          width_(width),
+          height_(height),
+          convert_(convert),
+          space_(space) {
         NearestSourceIndices(layout.width, width, space.columns);
         NearestSourceIndices(layout.rows, height, space.sourceRows);
     }

@@ -8,7 +8,7 @@
 #include "start/bitmap/bitmap_layout.h"
 #include "start/bitmap/byte_reader.h"
 
-// mask: height rows of width PixelYc, the picture scaled as ScaleNearest scales the whole decoded picture.
+// mask: height rows of width PixelYc, the whole picture scaled nearest neighbour (NearestSourceIndices on both axes).
 // Each distinct source row is decoded once and its distinct taken pixels converted by one call (colour-table depths:
 // each entry that a taken pixel names, by one call at its first use). False, with the mask untouched, when the working
 // rows cannot be had. The layout must come from ReadBitmapLayout for these bytes.

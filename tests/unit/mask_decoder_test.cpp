@@ -5,6 +5,7 @@
 
 #include "platform/native/native_system_control.h"
 #include "start/bitmap/nearest_scaler.h"
+#include "tests/support/mask_model.h"
 #include "start/bitmap/pixel_decoder.h"
 #include "tests/support/bmp_fixture.h"
 #include "tests/support/test_host.h"
@@ -153,7 +154,8 @@ TEST_F(MaskDecoderTest, EveryDepthGivesTheColoursOfItsRowsTopRowFirst) {
     for (const Case& c : cases) EXPECT_EQ(Decode(MakeBmp(c.picture)), c.expected) << c.name;
 }
 
-TEST(ScaleNearest, TakesTheSourceColumnsAndRowsOfTheSummedSteps) {
+// The plug-in's scaler and the tests' model scaler, which the reference decoder uses, follow one rule.
+TEST(NearestScaling, TakesTheSourceColumnsAndRowsOfTheSummedSteps) {
     struct Case {
         int32_t from, to;
         std::vector<std::pair<int32_t, int32_t>> taken;  // mask index, source index
@@ -166,15 +168,18 @@ TEST(ScaleNearest, TakesTheSourceColumnsAndRowsOfTheSummedSteps) {
         {3, 3, {{0, 0}, {1, 1}, {2, 2}}},
     };
     for (const Case& c : cases) {
-        // Along the columns: a one-row image whose pixel holds its column.
+        std::vector<int32_t> indices(size_t(c.to), -1);
+        NearestSourceIndices(c.from, c.to, indices.data());
+        // The model along the columns: a one-row image whose pixel holds its column.
         std::vector<PixelYc> row(size_t(c.from));
         for (int32_t i = 0; i < c.from; ++i) row[size_t(i)] = PixelYc{int16_t(i), int16_t(i + 1), int16_t(i + 2)};
         std::vector<PixelYc> wide(size_t(c.to), PixelYc{-1, -1, -1});
-        ScaleNearest(row.data(), c.from, 1, wide.data(), c.to, 1);
+        ModelScaleInto(row.data(), c.from, 1, wide.data(), c.to, 1);
         // Along the rows: a one-column image, the same numbers.
         std::vector<PixelYc> tall(size_t(c.to), PixelYc{-1, -1, -1});
-        ScaleNearest(row.data(), 1, c.from, tall.data(), 1, c.to);
+        ModelScaleInto(row.data(), 1, c.from, tall.data(), 1, c.to);
         for (auto [maskIndex, sourceIndex] : c.taken) {
+            EXPECT_EQ(indices[size_t(maskIndex)], sourceIndex) << c.from << " to " << c.to << ", index " << maskIndex;
             EXPECT_EQ(wide[size_t(maskIndex)].y, sourceIndex) << c.from << " to " << c.to << ", column " << maskIndex;
             EXPECT_EQ(wide[size_t(maskIndex)].cr, sourceIndex + 2) << "all three components";
             EXPECT_EQ(tall[size_t(maskIndex)].y, sourceIndex) << c.from << " to " << c.to << ", row " << maskIndex;
@@ -182,22 +187,35 @@ TEST(ScaleNearest, TakesTheSourceColumnsAndRowsOfTheSummedSteps) {
     }
 }
 
-TEST(ScaleNearest, ASizeOfZeroWritesNothing) {
+TEST(NearestScaling, ASizeOfZeroWritesNothing) {
+    int32_t indices[2] = {-1, -1};
+    NearestSourceIndices(2, 0, indices);
+    NearestSourceIndices(0, 2, indices);
+    EXPECT_EQ(indices[0], -1);
+    EXPECT_EQ(indices[1], -1);
     const PixelYc image[2] = {{1, 1, 1}, {2, 2, 2}};
     PixelYc mask[2] = {{-1, -1, -1}, {-1, -1, -1}};
-    ScaleNearest(image, 2, 1, mask, 0, 2);
-    ScaleNearest(image, 2, 1, mask, 2, 0);
+    ModelScaleInto(image, 2, 1, mask, 0, 2);
+    ModelScaleInto(image, 2, 1, mask, 2, 0);
     EXPECT_EQ(mask[0].y, -1);
     EXPECT_EQ(mask[1].y, -1);
 }
 
-TEST(ScaleNearest, ScalesRowsAndColumnsTogether) {
+TEST_F(MaskDecoderTest, ScalesRowsAndColumnsTogether) {
     // 2 x 2 to 4 x 3: columns 0, 0, 1, 1; rows 0, 0, 1 (step 2/3 summed: 0, 0.67, 1.33).
-    const PixelYc image[4] = {{0, 0, 0}, {1, 0, 0}, {10, 0, 0}, {11, 0, 0}};
+    const std::vector<uint8_t> bytes = MakeBmp(Picture(24, 2, {{0x000000, 0x000001}, {0x00000A, 0x00000B}}));
+    BitmapLayout layout;
+    ASSERT_TRUE(ReadBitmapLayout(SpanOf(bytes), &layout));
     std::vector<PixelYc> mask(12);
-    ScaleNearest(image, 2, 2, mask.data(), 4, 3);
+    ASSERT_TRUE(RenderMask(SpanOf(bytes), layout, mask.data(), 4, 3, KeepRgb));
+    const PixelYc image[4] = {{0, 0, 0}, {0, 0, 1}, {0, 0, 10}, {0, 0, 11}};
+    std::vector<PixelYc> model(12);
+    ModelScaleInto(image, 2, 2, model.data(), 4, 3);
     const int16_t expected[12] = {0, 0, 1, 1, 0, 0, 1, 1, 10, 10, 11, 11};
-    for (int i = 0; i < 12; ++i) EXPECT_EQ(mask[size_t(i)].y, expected[i]) << "element " << i;
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(mask[size_t(i)].cr, expected[i]) << "element " << i;
+        EXPECT_EQ(model[size_t(i)].cr, expected[i]) << "model, element " << i;
+    }
 }
 }  // namespace
 
