@@ -35,9 +35,16 @@ StartSettings ReadStartSettings(const int32_t* track, const int32_t* check) {
 
 SettingsDecision DecideSettings(const SettingsFacts& facts) {
     SettingsDecision decision{};
-    if (!facts.maskAsked || !facts.slotNamed) {
-        // Rectangle mode: nothing of the mask is kept, and no file is read for a slot without a name.
+    if (!facts.maskAsked) {
+        // Rectangle mode: nothing of the mask is kept.
         decision.dropHeld = facts.holding;
+        return decision;
+    }
+    if (!facts.slotNamed) {
+        // Mask mode is refused, but the slot's path is still read unless it is the held file's: a
+        // file that is no BMP shows its message box before the rectangle comes back.
+        decision.dropHeld = facts.holding;
+        decision.loadSlotFile = facts.slotHasPath && !(facts.holding && facts.heldIsSlotFile);
         return decision;
     }
     decision.maskMode = true;

@@ -150,6 +150,43 @@ TEST_F(MaskBuilderTest, ModeSwitchEdgeCases) {
     EXPECT_EQ(StartLibrary.RangeState.bottom, 2);
 }
 
+// A name emptied while its path stayed (the store's numbered name of slot 0 without its path, after
+// the older pair): mask mode is refused, but the path is read first, as for a named slot.
+TEST_F(MaskBuilderTest, AnEmptiedNameWithItsPathLeftStillReadsTheFile) {
+    const std::string notBitmap = WriteFile("text.bmp", std::vector<uint8_t>(60, 'x'));
+    SetRegion(0, 0, 2, 2);
+    struct Case {
+        const char* name;
+        std::string path;
+        size_t messages;
+    };
+    const Case cases[] = {
+        {"a file that is no BMP shows its box", notBitmap, 1},
+        {"a BMP is read and let go", checker, 0},
+    };
+    for (const Case& c : cases) {
+        native_system::ResetRecords();
+        SetSlot(0, "", c.path);
+        const size_t readsBefore = native_system::AllocationCount(kNativeTemporaryMemory);
+        EnterMaskMode();
+        EXPECT_GT(native_system::AllocationCount(kNativeTemporaryMemory), readsBefore) << c.name << ": the file read";
+        EXPECT_EQ(native_system::MessagesShown().size(), c.messages) << c.name;
+        ExpectRectangleMode(c.name);
+        EXPECT_EQ(native_system::LiveBlocks(kNativeTemporaryMemory), 0u) << c.name;
+    }
+
+    // The held file's own path under an emptied name: nothing to read again, and the file is dropped.
+    SetSlot(1, "checker.bmp", checker);
+    SetSlot(0, "", checker);
+    host->SetTrack(start, kTrackSlot, 1, false);
+    EnterMaskMode();
+    ASSERT_NE(StartLibrary.HeldBitmap.get(), nullptr);
+    const size_t readsBefore = native_system::AllocationCount(kNativeTemporaryMemory);
+    host->SetTrack(start, kTrackSlot, 0);
+    EXPECT_EQ(native_system::AllocationCount(kNativeTemporaryMemory), readsBefore);
+    ExpectRectangleMode("the held file under an emptied name");
+}
+
 TEST_F(MaskBuilderTest, SlotsThatShareAPathKeepTheHeldFile) {
     SetSlot(3, "a.bmp", checker);
     SetSlot(4, "b.bmp", checker);
