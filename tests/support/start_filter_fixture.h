@@ -43,6 +43,7 @@ protected:
         return path;
     }
     void Store(const std::string& key, const std::string& value) { start->store->Save(key, value); }
+    void SetSlot(int32_t slot, const std::string& name, const std::string& path) { SetHostedSlot(slot, name, path); }
 
     NativeWindow* SettingsWindow() const { return static_cast<NativeWindow*>(start->record.settingsWindow); }
     NativeWindow* Panel() const { return static_cast<NativeWindow*>(StartLibrary.FileSelectPanel); }

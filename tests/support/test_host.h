@@ -17,6 +17,9 @@ void ResetStartLibrary();
 // Returns the apply library's state to what it is at load.
 void ResetApplyLibrary();
 
+// Slot slot of the hosted start library holds this name and path, as a pick or the store would leave them.
+void SetHostedSlot(int32_t slot, const std::string& name, const std::string& path);
+
 struct PairHost {
     std::unique_ptr<Host> host;
     HostedFilter* start = nullptr;

@@ -32,10 +32,6 @@ protected:
         // 2 x 2, 1 bit: white top left, black elsewhere.
         checker = WriteBmp("checker.bmp", Picture(1, 2, {{1, 0}, {0, 0}}, {kBlack, kWhite}));
     }
-    void SetSlot(int32_t slot, const std::string& name, const std::string& path) {
-        StartLibrary.BitmapSlots.fileNames[slot] = name;
-        StartLibrary.BitmapSlots.filePaths[slot] = path;
-    }
     void SetRegion(int32_t x, int32_t y, int32_t width, int32_t height) {
         host->SetTrack(start, kTrackX, x, false);
         host->SetTrack(start, kTrackY, y, false);

@@ -12,6 +12,7 @@
 #include "start/bitmap/bitmap_layout.h"
 #include "testhost/emulator/colour_conversion.h"
 #include "tests/support/bmp_fixture.h"
+#include "tests/support/range_model.h"
 #include "tests/support/reference_decoder.h"
 #include "tests/support/test_host.h"
 
@@ -127,10 +128,6 @@ protected:
     void SetUp() override { native_system::AllowAllMemory(); }
 };
 
-bool SameMask(const std::vector<PixelYc>& a, const std::vector<PixelYc>& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(PixelYc)) == 0;
-}
-
 TEST_F(MaskRenderTest, EqualsTheWholePictureDecodedAndScaled) {
     std::mt19937 random(20261218);
     for (const Format& format : kFormats) {
@@ -143,7 +140,7 @@ TEST_F(MaskRenderTest, EqualsTheWholePictureDecodedAndScaled) {
             const int32_t height = trial % 5 == 0 ? layout.rows : int32_t(1 + random() % 300);
             std::vector<PixelYc> mask(size_t(width) * size_t(height), PixelYc{-1, -1, -1});
             ASSERT_TRUE(RenderMask(SpanOf(file), layout, mask.data(), width, height, ConvertRgbArrayToYc));
-            EXPECT_TRUE(SameMask(mask, ReferenceMask(SpanOf(file), width, height, ConvertRgbArrayToYc)))
+            EXPECT_TRUE(SamePixels(mask, ReferenceMask(SpanOf(file), width, height, ConvertRgbArrayToYc)))
                 << format.name << ", " << layout.width << " x " << layout.rows << " into " << width << " x " << height;
         }
     }
@@ -166,7 +163,7 @@ TEST_F(MaskRenderTest, RandomBytesThatPassTheLayoutAgreeToo) {
             const int32_t width = int32_t(1 + random() % 200), height = int32_t(1 + random() % 200);
             std::vector<PixelYc> mask(size_t(width) * size_t(height));
             ASSERT_TRUE(RenderMask(SpanOf(bytes), layout, mask.data(), width, height, ConvertRgbArrayToYc));
-            EXPECT_TRUE(SameMask(mask, ReferenceMask(SpanOf(bytes), width, height, ConvertRgbArrayToYc)))
+            EXPECT_TRUE(SamePixels(mask, ReferenceMask(SpanOf(bytes), width, height, ConvertRgbArrayToYc)))
                 << format.name << ", trial " << trial;
         }
     }

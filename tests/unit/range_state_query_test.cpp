@@ -9,6 +9,7 @@
 #include "start/range_state_writer.h"
 #include "start/start_callbacks.h"
 #include "start/start_library.h"
+#include "tests/support/native_query.h"
 #include "tests/support/test_host.h"
 
 namespace {
@@ -26,24 +27,29 @@ protected:
         native_system::AllowAllMemory();
         ResetStartLibrary();
     }
-    RangeStateBlock* Query(uint32_t message = kRangeStateQuery) {
-        RangeStateBlock* answer = nullptr;
-        NativeSystemSendMessage(static_cast<NativeWindow*>(start->record.settingsWindow), message,
-                                reinterpret_cast<uintptr_t>(&answer), 0);
-        return answer;
-    }
+    RangeStateBlock* Query(uint32_t message = kRangeStateQuery) { return QueryRangeStateOf(*start, message); }
     std::unique_ptr<Host> host;
     HostedFilter* start = nullptr;
 };
 
-TEST_F(RangeStateQueryTest, AnswersWithOneAddressBeforeAnyFrame) {
+TEST_F(RangeStateQueryTest, AnswersWithOneAddressBeforeAnyFrameAndAfterwards) {
     RangeStateBlock* first = Query();
-    RangeStateBlock* second = Query();
     ASSERT_EQ(first, &StartLibrary.RangeState);
-    EXPECT_EQ(second, first);
     EXPECT_EQ(StartLibrary.RangeState.activity, 1);
     const int32_t* words = reinterpret_cast<const int32_t*>(first);
     for (int word = 1; word <= 10; ++word) EXPECT_EQ(words[word], 0) << "word " << word;
+    // The apply filter keeps the address: frames that reserve the buffers, an exit and a new start
+    // leave the block where it was.
+    host->InitFilter(start);
+    HostFrame frame(6, 4, 8, 4);
+    host->ProcessFrame(start, frame);
+    EXPECT_NE(first->snapshot, nullptr);
+    EXPECT_EQ(Query(), first);
+    host->ExitAll();
+    EXPECT_EQ(Query(), first);
+    host->InitFilter(start);
+    host->ProcessFrame(start, frame);
+    EXPECT_EQ(Query(), first);
 }
 
 TEST_F(RangeStateQueryTest, ReportsTheHostsActivityButZeroAfterAPreviewFrame) {

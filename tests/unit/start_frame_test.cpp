@@ -21,8 +21,6 @@ void FillPattern(HostFrame& frame, int seed = 0) {
             PixelYc{int16_t((i * 37 + seed) % 4097), int16_t(int(i % 200) - 100), int16_t(int(i % 90) - 45)};
 }
 
-bool SamePixel(const PixelYc& a, const PixelYc& b) { return a.y == b.y && a.cb == b.cb && a.cr == b.cr; }
-
 class StartFrameTest : public ::testing::Test {
 protected:
     void SetUp() override { pair = PairHost::Make(); }
@@ -103,8 +101,7 @@ TEST_P(OutlinePreviewTest, InvertsTheOutlineClippedToTheFrame) {
             const PixelYc& was = before[size_t(r) * 14 + col];
             PixelYc expected = was;
             if (r < 9 && col < 12 && ModelOnOutline(region, r, col)) {
-                PixelRgb rgb = YcToRgb(was);
-                expected = RgbToYc(PixelRgb{uint8_t(255 - rgb.b), uint8_t(255 - rgb.g), uint8_t(255 - rgb.r)});
+                expected = ModelOutlineInvert(was);
             }
             EXPECT_TRUE(SamePixel(frame.At(r, col), expected)) << c.name << " at row " << r << " column " << col;
         }
