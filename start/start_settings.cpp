@@ -2,13 +2,10 @@
 
 #include <cstdio>
 #include <memory>
-#include <new>
 #include <string>
 
 #include "pair/start_controls.h"
-#include "platform/platform.h"
-#include "start/bitmap/bitmap_file.h"
-#include "start/bitmap/bitmap_layout.h"
+#include "start/bitmap/loaded_bitmap.h"
 #include "start/bitmap/pixel_decoder.h"
 #include "start/bitmap_slots.h"
 #include "start/file_select_panel.h"
@@ -62,28 +59,6 @@ SettingsDecision DecideSettings(const SettingsFacts& facts) {
 }
 
 namespace {
-
-// A file read and checked but not yet held: nothing outside the load sees it.
-struct LoadedBitmap {
-    std::unique_ptr<BitmapFile> file;
-    BitmapLayout layout;
-};
-
-// May wait in the message box, whose loop can deliver any host callback. A file that
-// cannot be opened fails silently; one that exists but cannot be used says so.
-bool LoadSlotFile(const std::string& path, WindowHandle messageOwner, LoadedBitmap* loaded) {
-    std::unique_ptr<BitmapFile> file(new (std::nothrow) BitmapFile);
-    if (!file || file->Load(path.c_str(), messageOwner) != 1) return false;
-    BitmapLayout layout;
-    if (!ReadBitmapLayout(file->Bytes(), &layout)) {
-        PlatformShowMessage(messageOwner, start_texts::kMessageCaption, start_texts::kBadFormatMessage);
-        return false;
-    }
-    loaded->file = std::move(file);
-    loaded->layout = layout;
-    return true;
-}
-
 void Hold(StartLibraryState& state, LoadedBitmap&& loaded) {
     state.HeldBitmap = std::move(loaded.file);
     state.HeldLayout = loaded.layout;
@@ -171,7 +146,7 @@ bool UpdateStartSettings(StartLibraryState& state, const SettingsArrays& arrays,
         const SettingsDecision decision = DecideSettings(FactsOf(state, settings, name, path));
         LoadedBitmap loaded;
         if (decision.loadSlotFile) {
-            LoadSlotFile(path, messageOwner, &loaded);
+            LoadBitmap(path, messageOwner, &loaded);
             // The message box's loop may have run callbacks: after an exit nothing is left
             // to do; after a newer UpdateSettings this decision is stale.
             if (state.ExitFilterCalls != exitsAtEntry) return false;
