@@ -1,5 +1,8 @@
-// The apply filter's registration and callbacks.
+// The apply filter's registration and its callbacks: the only code that names the
+// library's state. Each reads the host's record, hands the core the parts of the
+// state it works on, and writes back.
 #include "apply/apply_callbacks.h"
+#include "apply/apply_library.h"
 #include "apply/apply_texts.h"
 #include "apply/range_apply.h"
 #include "apply/start_filter_lookup.h"
@@ -16,10 +19,12 @@ FilterTable ApplyTable = {
 };
 }  // namespace
 
+ApplyLibraryState ApplyLibrary;
+
 FilterTable* ApplyFilterTable() { return &ApplyTable; }
 
 int32_t HOST_CALL ApplyInitFilter(FilterTable* record) {
-    FindStartFilter(*record->services);
+    FindStartFilter(ApplyLibrary, *record->services);
     return 1;
 }
 
@@ -28,10 +33,12 @@ int32_t HOST_CALL ApplyProcessFrame(FilterTable* record, FrameInfo* frame) {
     if (record->services->isFilterActive(ApplyLibrary.StartFilterRecord) == 0) return 1;
     // Ask on every frame and read only what this answer gives: a start library
     // unloaded since the last frame then leaves the pointer null instead of stale.
-    ApplyLibrary.RangeStatePointer = QueryRangeState();
+    ApplyLibrary.RangeStatePointer = QueryRangeState(ApplyLibrary.StartFilterWindow);
     if (!ApplyLibrary.RangeStatePointer) return 1;
     const RangeStateBlock& range = *ApplyLibrary.RangeStatePointer;
     if (range.preview != 0 || !range.snapshot) return 1;
     ApplyRange(range, ApplyFrame{frame->editBuffer, frame->width, frame->height, frame->maxWidth});
     return 1;
 }
+
+void ResetApplyLibraryState() { ApplyLibrary = ApplyLibraryState{}; }

@@ -1,6 +1,7 @@
 // Everything the apply library keeps: the binding to the start filter, made at
-// InitFilter through the host's filter list. Owned by start_filter_lookup.cpp; it
-// points at what the host and the start library own, and frees nothing.
+// InitFilter through the host's filter list. It points at what the host and the
+// start library own, and frees nothing. The one instance is defined beside the
+// callbacks (apply_filter.cpp), which alone name it and hand its parts down.
 #pragma once
 
 #include "host/filter_table.h"
@@ -12,7 +13,8 @@ struct ApplyLibraryState {
     RangeStateBlock* RangeStatePointer = nullptr;  // the start filter's last answer
 };
 
+// The library's state; only the callbacks name it.
 extern ApplyLibraryState ApplyLibrary;
 
-// Back to the state at load. For tests.
-inline void ResetApplyLibraryState() { ApplyLibrary = ApplyLibraryState{}; }
+// Back to the state at load. For tests that drive the callbacks.
+void ResetApplyLibraryState();

@@ -2,12 +2,12 @@
 // filter list and RangeStateQuery.
 #pragma once
 
-#include "host/host_services.h"
 #include "apply/apply_library.h"
+#include "host/host_services.h"
 
 // Binds the first filter named as the start filter and asks it for RangeState.
-void FindStartFilter(const HostServices& services);
+void FindStartFilter(ApplyLibraryState& state, const HostServices& services);
 
-// The bound start filter's answer to RangeStateQuery: its RangeState's address, null when
-// none came (no window, or a window that does not answer).
-RangeStateBlock* QueryRangeState();
+// The start filter's answer to RangeStateQuery through its settings window: its RangeState's
+// address, null when none came (no window, or a window that does not answer).
+RangeStateBlock* QueryRangeState(WindowHandle startFilterWindow);

@@ -8,10 +8,10 @@
 #include "apply/range_apply.h"
 #include "host/host_services.h"
 #include "simd/kernel_level.h"
-#include "start/bitmap_file.h"
+#include "start/bitmap/bitmap_layout.h"
+#include "start/bitmap/pixel_decoder.h"
 #include "start/frame_snapshot.h"
-#include "start/mask_decoder.h"
-#include "start/mask_render.h"
+#include "start/range_state_writer.h"
 #include "testhost/emulator/colour_conversion.h"
 #include "tests/support/bmp_fixture.h"
 
@@ -62,9 +62,9 @@ private:
     size_t count_ = 0;
 };
 
-// A BMP file of the scene's size, loaded as the start filter holds a slot's file.
+// A BMP file of the scene's size, its bytes as the start filter holds a slot's file.
 struct HeldPicture {
-    BitmapFile file;
+    std::vector<uint8_t> bytes;
     BitmapLayout layout;
 };
 
@@ -73,6 +73,10 @@ struct Scene {
     PagePixels frame, snapshot, copy, smoothMask, blackWhiteMask;
     HeldPicture picture24, picture8;
     std::vector<PixelYc> builtMask;
+    // The start filter's own SnapshotBuffer, as TakeSnapshot reserves it.
+    RangeStateBlock snapshotRange{};
+    int32_t snapshotCapacity = -1;
+    ~Scene() { ReleaseSnapshotBuffer(snapshotRange, snapshotCapacity); }
 };
 
 constexpr int32_t kBuiltMaskWidth = 1024, kBuiltMaskHeight = 720;
@@ -89,11 +93,8 @@ bool HoldPicture(const SceneSize& size, uint16_t bitCount, HeldPicture* held) {
     }
     if (bitCount == 8)
         for (uint32_t i = 0; i < 256; ++i) picture.palette.push_back(i * 0x10101);
-    const std::string path = "velmora-bench-" + std::to_string(bitCount) + ".bmp";
-    const bool loaded = WriteBytes(path, MakeBmp(picture)) && held->file.Load(path.c_str()) == 1 &&
-                        ReadBitmapLayout(held->file, &held->layout);
-    std::remove(path.c_str());
-    return loaded;
+    held->bytes = MakeBmp(picture);
+    return ReadBitmapLayout(ByteSpan{held->bytes.data(), held->bytes.size()}, &held->layout);
 }
 std::unique_ptr<Scene> current;
 
@@ -127,7 +128,7 @@ constexpr ConvertYcToRgbFn ToRgb = ConvertYcArrayToRgb;
 
 // As UpdateSettings builds a 1024 x 720 mask from the held file.
 void BuildMask(HeldPicture& held) {
-    RenderMask(held.file, held.layout, current->builtMask.data(), kBuiltMaskWidth, kBuiltMaskHeight, ToYc);
+    RenderMask(ByteSpan{held.bytes.data(), held.bytes.size()}, held.layout, current->builtMask.data(), kBuiltMaskWidth, kBuiltMaskHeight, ToYc);
 }
 
 void Apply(bool keepInside, const PagePixels* mask, KernelLevel level) {
@@ -183,7 +184,7 @@ const std::vector<BenchKernel>& BenchKernels() {
     static const std::vector<BenchKernel> kernels = {
         {kMemcpyKernel,
          [] { std::memcpy(current->copy.data(), current->frame.data(), current->frame.size() * sizeof(PixelYc)); }},
-        {"snapshot", [] { TakeSnapshot(EditOf(*current)); }},
+        {"snapshot", [] { TakeSnapshot(current->snapshotRange, current->snapshotCapacity, EditOf(*current)); }},
         {"inside_restore", [] { Apply(false, nullptr, Fast()); }},
         {"outside_restore", [] { Apply(true, nullptr, Fast()); }},
         {"white_kept_blend_smooth", [] { Apply(true, &current->smoothMask, Fast()); }},

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "start/bitmap_file.h"
-#include "start/mask_decoder.h"
-#include "start/mask_render.h"
-#include "start/mask_scaler.h"
+#include "start/bitmap/bitmap_file.h"
+#include "start/bitmap/bitmap_layout.h"
+#include "start/bitmap/pixel_decoder.h"
 #include "testhost/emulator/colour_conversion.h"
 #include "tests/support/bmp_fixture.h"
+#include "tests/support/mask_model.h"
 
 namespace {
 int64_t conversionCalls = 0, pixelsConverted = 0;
@@ -89,7 +89,7 @@ int main() {
         if (!WriteBytes(path, Picture24(c.pictureWidth, c.pictureRows))) return 1;
         BitmapFile file;
         BitmapLayout layout;
-        if (file.Load(path.c_str()) != 1 || !ReadBitmapLayout(file, &layout)) return 1;
+        if (file.Load(path.c_str()) != 1 || !ReadBitmapLayout(file.Bytes(), &layout)) return 1;
         std::remove(path.c_str());
         std::vector<PixelYc> mask(size_t(c.width) * size_t(c.height));
         // The whole-picture build as it went before: every row converted by one call, then scaled.
@@ -101,12 +101,12 @@ int main() {
                                        reinterpret_cast<const PixelRgb*>(file.fileData + layout.pixelOffset +
                                                                          uint64_t(i) * layout.rowStride),
                                        layout.width);
-                ScaleNearest(picture.data(), layout.width, layout.rows, mask.data(), c.width, c.height);
+                ModelScaleInto(picture.data(), layout.width, layout.rows, mask.data(), c.width, c.height);
             },
             5);
         const std::vector<PixelYc> wholeMask = mask;
         const Figures sized =
-            Measure([&] { RenderMask(file, layout, mask.data(), c.width, c.height, CountingConversion); }, 9);
+            Measure([&] { RenderMask(file.Bytes(), layout, mask.data(), c.width, c.height, CountingConversion); }, 9);
         if (std::memcmp(mask.data(), wholeMask.data(), mask.size() * sizeof(PixelYc)) != 0) {
             std::printf("the two roads built different masks\n");
             return 1;
@@ -138,8 +138,8 @@ int main() {
             [&] {
                 BitmapFile file;
                 BitmapLayout layout;
-                built = built && file.Load(path.c_str()) == 1 && ReadBitmapLayout(file, &layout) &&
-                        RenderMask(file, layout, mask.data(), c.width, c.height, CountingConversion);
+                built = built && file.Load(path.c_str()) == 1 && ReadBitmapLayout(file.Bytes(), &layout) &&
+                        RenderMask(file.Bytes(), layout, mask.data(), c.width, c.height, CountingConversion);
             },
             7);
         const Figures memcpyTime = Measure([&] { std::memcpy(copy.data(), bytes.data(), bytes.size()); }, 7);

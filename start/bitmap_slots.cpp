@@ -3,8 +3,6 @@
 #include <cstdio>
 
 #include "pair/start_controls.h"
-#include "start/start_library.h"
-
 
 namespace {
 constexpr const char* kNameKeyFormat = start_controls::kSlotNameKeyFormat;
@@ -31,17 +29,17 @@ void ReadSlotKeys(const SettingsLoader& load, const char* nameKey, const char* p
 }
 }  // namespace
 
-const std::string& SlotName(int32_t slot) {
-    return ValidSlot(slot) ? StartLibrary.BitmapSlots.fileNames[slot] : kNoSlot;
+const std::string& SlotName(const BitmapSlotArrays& slots, int32_t slot) {
+    return ValidSlot(slot) ? slots.fileNames[slot] : kNoSlot;
 }
-const std::string& SlotPath(int32_t slot) {
-    return ValidSlot(slot) ? StartLibrary.BitmapSlots.filePaths[slot] : kNoSlot;
+const std::string& SlotPath(const BitmapSlotArrays& slots, int32_t slot) {
+    return ValidSlot(slot) ? slots.filePaths[slot] : kNoSlot;
 }
 
-void LoadBitmapSlots(const SettingsLoader& load, PathExistsFn pathExists) {
+void LoadBitmapSlots(BitmapSlotArrays& slots, const SettingsLoader& load, PathExistsFn pathExists) {
     for (int32_t i = 0; i < kSlotCount; ++i) {
-        std::string& name = StartLibrary.BitmapSlots.fileNames[i];
-        std::string& path = StartLibrary.BitmapSlots.filePaths[i];
+        std::string& name = slots.fileNames[i];
+        std::string& path = slots.filePaths[i];
         name.clear();
         path.clear();
         if (i == 0) ReadSlotKeys(load, kOlderNameKey, kOlderPathKey, name, path);
@@ -56,12 +54,12 @@ void LoadBitmapSlots(const SettingsLoader& load, PathExistsFn pathExists) {
     }
 }
 
-void SaveBitmapSlots(const SettingsSaver& save) {
+void SaveBitmapSlots(const BitmapSlotArrays& slots, const SettingsSaver& save) {
     for (int32_t i = 0; i < kSlotCount; ++i) {
         char key[kKeySize];
         std::snprintf(key, sizeof key, kNameKeyFormat, int(i));
-        save(key, StartLibrary.BitmapSlots.fileNames[i].c_str());
+        save(key, slots.fileNames[i].c_str());
         std::snprintf(key, sizeof key, kPathKeyFormat, int(i));
-        save(key, StartLibrary.BitmapSlots.filePaths[i].c_str());
+        save(key, slots.filePaths[i].c_str());
     }
 }

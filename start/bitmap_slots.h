@@ -14,8 +14,8 @@ struct BitmapSlotArrays {
 };
 
 // Empty for a slot number outside 0 to 100.
-const std::string& SlotName(int32_t slot);
-const std::string& SlotPath(int32_t slot);
+const std::string& SlotName(const BitmapSlotArrays& slots, int32_t slot);
+const std::string& SlotPath(const BitmapSlotArrays& slots, int32_t slot);
 
 // The store as the host offers it: a found key gives true and its value.
 using SettingsLoader = std::function<bool(const char* key, std::string* value)>;
@@ -23,6 +23,6 @@ using SettingsSaver = std::function<void(const char* key, const char* value)>;
 using PathExistsFn = bool (*)(const char* path);
 
 // Every slot from the store (numbered keys, the older unnumbered ones for slot 0); files gone are dropped.
-void LoadBitmapSlots(const SettingsLoader& load, PathExistsFn pathExists);
+void LoadBitmapSlots(BitmapSlotArrays& slots, const SettingsLoader& load, PathExistsFn pathExists);
 // All 202 numbered keys, slot by slot, each name before its path.
-void SaveBitmapSlots(const SettingsSaver& save);
+void SaveBitmapSlots(const BitmapSlotArrays& slots, const SettingsSaver& save);

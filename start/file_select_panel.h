@@ -5,18 +5,25 @@
 #include <cstdint>
 
 #include "host/filter_table.h"
+#include "platform/platform.h"
+#include "start/bitmap_slots.h"
+
+struct StartLibraryState;
 
 constexpr int kSlotLabelSize = 1024;  // terminator included
 
 // "%d:%s" of a slot and its file name, cut to the label buffer.
 void FormatSlotLabel(int32_t slot, const char* name, char (&text)[kSlotLabelSize]);
-// Puts the label of CurrentSlot into the panel, when there is one.
-void ShowSlotLabel();
+// Puts the label of slot into the panel, when there is one.
+void ShowSlotLabel(WindowHandle panel, int32_t slot, const BitmapSlotArrays& slots);
 
 // Creates the panel from the library's template, grows the settings window by the panel's
-// height and puts the panel in that band. Leaves no panel when creation fails.
-void AddFileSelectPanel(WindowHandle settingsWindow, ModuleHandle module);
-void RemoveFileSelectPanel();
+// height, puts the panel in that band and shows CurrentSlot's label. Leaves no panel when
+// creation fails. onCommand receives the panel's button.
+void AddFileSelectPanel(StartLibraryState& state, WindowHandle settingsWindow, ModuleHandle module,
+                        PanelCommandHandler onCommand);
+void RemoveFileSelectPanel(WindowHandle& panel);
 
-// The panel's button: the modal file-open dialog; OK replaces the current slot's name and path.
-void PickFileIntoCurrentSlot();
+// A command from the panel: its button opens the modal file-open dialog; OK replaces the current
+// slot's name and path.
+void HandleFileSelectPanelCommand(StartLibraryState& state, int controlId);

@@ -3,26 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "pair/start_controls.h"
 #include "start/kernels/mask_preview.h"
-#include "start/range_words.h"
-#include "start/start_state.h"
-
-StartSettings ReadStartSettings(const FilterTable& record) {
-    return ReadStartSettings(record.trackValues, record.checkValues);
-}
-
-StartSettings ReadStartSettings(const int32_t* track, const int32_t* check) {
-    using namespace start_controls;
-    return StartSettings{.x = track[kTrackX],
-                         .y = track[kTrackY],
-                         .width = track[kTrackWidth],
-                         .height = track[kTrackHeight],
-                         .slot = track[kTrackSlot],
-                         .keepInside = check[kCheckInsideOnly],
-                         .preview = check[kCheckPreview],
-                         .maskMode = check[kCheckBitmap]};
-}
+#include "start/range_state_writer.h"
 
 void PublishRange(RangeStateBlock& range, const StartSettings& settings, const EditFrame& frame) {
     range.maxWidth = frame.maxWidth;
@@ -40,17 +22,17 @@ void PublishRange(RangeStateBlock& range, const StartSettings& settings, const E
     range.preview = settings.preview;
 }
 
-void TakeSnapshot(const EditFrame& frame) {
+void TakeSnapshot(RangeStateBlock& range, int32_t& snapshotCapacity, const EditFrame& frame) {
     int64_t count = int64_t(frame.maxHeight) * frame.maxWidth;
     if (frame.maxWidth < 0 || frame.maxHeight < 0 || count > INT32_MAX) {
         // No buffer can hold this frame: drop the old one so nobody reads it as this frame's.
-        ReleaseSnapshotBuffer();
+        ReleaseSnapshotBuffer(range, snapshotCapacity);
         return;
     }
     int32_t pixelCount = int32_t(count);
-    if (pixelCount > StartLibrary.SnapshotCapacity) ReserveSnapshotBuffer(pixelCount);
-    if (StartLibrary.RangeState.snapshot && pixelCount > 0)
-        std::memcpy(StartLibrary.RangeState.snapshot, frame.pixels, size_t(pixelCount) * sizeof(PixelYc));
+    if (pixelCount > snapshotCapacity) ReserveSnapshotBuffer(range, snapshotCapacity, pixelCount);
+    if (range.snapshot && pixelCount > 0)
+        std::memcpy(range.snapshot, frame.pixels, size_t(pixelCount) * sizeof(PixelYc));
 }
 
 namespace {
@@ -103,12 +85,13 @@ void DrawMaskPreview(const EditFrame& frame, const RangeStateBlock& range) {
     }
 }
 
-void ProcessStartFrame(const StartSettings& settings, const EditFrame& frame, const ColourConversions& convert) {
-    PublishRange(StartLibrary.RangeState, settings, frame);
+void ProcessStartFrame(RangeStateBlock& range, int32_t& snapshotCapacity, const StartSettings& settings,
+                       const EditFrame& frame, const ColourConversions& convert) {
+    PublishRange(range, settings, frame);
     if (settings.preview == 0)
-        TakeSnapshot(frame);
-    else if (settings.maskMode == 0 && !StartLibrary.RangeState.mask)
-        DrawRectangleOutline(frame, StartLibrary.RangeState, convert);
+        TakeSnapshot(range, snapshotCapacity, frame);
+    else if (settings.maskMode == 0 && !range.mask)
+        DrawRectangleOutline(frame, range, convert);
     else
-        DrawMaskPreview(frame, StartLibrary.RangeState);
+        DrawMaskPreview(frame, range);
 }

@@ -1,11 +1,22 @@
-// The start filter's registration and its frame and message callbacks.
+// The start filter's registration and its callbacks: the only code that names the
+// library's state. Each reads the host's record, hands the core the parts of the
+// state it works on, and writes back.
+#include <string>
+
 #include "host/host_services.h"
 #include "pair/range_state_query.h"
 #include "pair/start_controls.h"
+#include "platform/platform.h"
+#include "start/bitmap_slots.h"
+#include "start/file_select_panel.h"
 #include "start/frame_snapshot.h"
+#include "start/range_state_writer.h"
 #include "start/start_callbacks.h"
-#include "start/start_state.h"
+#include "start/start_library.h"
+#include "start/start_settings.h"
 #include "start/start_texts.h"
+
+StartLibraryState StartLibrary;
 
 namespace {
 using namespace start_controls;
@@ -41,6 +52,9 @@ FilterTable StartTable = {
     .handleWindowMessage = StartHandleWindowMessage,
     .information = start_texts::kInformation,
 };
+
+// The panel's button, delivered by its window: an entry like the callbacks.
+void OnFileSelectPanelCommand(int controlId) { HandleFileSelectPanelCommand(StartLibrary, controlId); }
 }  // namespace
 
 FilterTable* StartFilterTable() { return &StartTable; }
@@ -48,13 +62,59 @@ FilterTable* StartFilterTable() { return &StartTable; }
 int32_t HOST_CALL StartProcessFrame(FilterTable* record, FrameInfo* frame) {
     const EditFrame edit{frame->editBuffer, frame->width, frame->height, frame->maxWidth, frame->maxHeight};
     const ColourConversions convert{record->services->convertYcToRgb, record->services->convertRgbToYc};
-    ProcessStartFrame(ReadStartSettings(*record), edit, convert);
+    ProcessStartFrame(StartLibrary.RangeState, StartLibrary.SnapshotCapacity, ReadStartSettings(*record), edit,
+                      convert);
     return 1;
 }
 
 int32_t HOST_CALL StartHandleWindowMessage(WindowHandle, uint32_t message, uintptr_t firstParam, intptr_t, void*,
                                            FilterTable* record) {
     if (message != kRangeStateQuery || firstParam == 0) return 0;
-    AnswerRangeStateQuery(record->services->isFilterActive(record), firstParam);
+    AnswerRangeStateQuery(StartLibrary.RangeState, record->services->isFilterActive(record), firstParam);
     return 0;
+}
+
+// The slots from the host's settings store, and the file-select panel.
+int32_t HOST_CALL StartInitFilter(FilterTable* record) {
+    LoadBitmapSlots(
+        StartLibrary.BitmapSlots,
+        [record](const char* key, std::string* value) {
+            char buffer[kIniValueBufferSize] = {};
+            if (!record->services->loadIniString(record, key, buffer, "")) return false;
+            *value = buffer;
+            return true;
+        },
+        PlatformPathExists);
+    AddFileSelectPanel(StartLibrary, record->settingsWindow, record->moduleInstance, OnFileSelectPanelCommand);
+    return 1;
+}
+
+// The slots back to the store, and everything the library holds released.
+int32_t HOST_CALL StartExitFilter(FilterTable* record) {
+    ++StartLibrary.ExitFilterCalls;
+    RemoveFileSelectPanel(StartLibrary.FileSelectPanel);
+    SaveBitmapSlots(StartLibrary.BitmapSlots, [record](const char* key, const char* value) {
+        record->services->saveIniString(record, key, value);
+    });
+    StartLibrary.HeldBitmap.reset();
+    ReleaseSnapshotBuffer(StartLibrary.RangeState, StartLibrary.SnapshotCapacity);
+    ReleaseMaskBuffer(StartLibrary.RangeState, StartLibrary.MaskCapacity);
+    return 1;
+}
+
+// UpdateSettings over the host's record, then the redraw.
+int32_t HOST_CALL StartUpdateSettings(FilterTable* record) {
+    const SettingsArrays arrays{record->trackValues, record->checkValues, record->checkNames};
+    // After an ExitFilter delivered from a message box's loop there is nothing to show.
+    if (UpdateStartSettings(StartLibrary, arrays, record->services->convertRgbToYc, record->settingsWindow))
+        record->services->redrawSettingsWindow(record);
+    return 1;
+}
+
+void ResetStartLibraryState() {
+    ReleaseSnapshotBuffer(StartLibrary.RangeState, StartLibrary.SnapshotCapacity);
+    ReleaseMaskBuffer(StartLibrary.RangeState, StartLibrary.MaskCapacity);
+    StartLibrary = StartLibraryState{};
+    StartTable.checkNames[kCheckInsideOnly] = start_texts::kCheckInsideOnly;
+    StartTable.checkNames[kCheckBitmap] = start_texts::kCheckBitmap;
 }

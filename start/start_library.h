@@ -1,16 +1,17 @@
 // Everything the start library keeps between callbacks, in one place: RangeState
 // and its buffers' capacities, the slots and the panel, the held file and what
-// the mask was built for. Owned by start_library.cpp.
+// the mask was built for. The one instance is defined beside the callbacks
+// (start_filter.cpp), which alone name it and hand its parts down.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "host/filter_table.h"
 #include "pair/range_state.h"
+#include "start/bitmap/bitmap_file.h"
+#include "start/bitmap/bitmap_layout.h"
 #include "start/bitmap_slots.h"
-#include "start/mask_decoder.h"
-
-class BitmapFile;
 
 constexpr int kBitmapCheckLabelSize = 4096;  // terminator included
 
@@ -33,8 +34,8 @@ struct StartLibraryState {
     bool FileDialogOpen = false;
 
     // The current slot's file, null while none is held; only a file that loaded and whose
-    // picture can be read is ever held.
-    BitmapFile* HeldBitmap = nullptr;
+    // picture can be read is ever held. Dropping it releases its bytes.
+    std::unique_ptr<BitmapFile> HeldBitmap;
     BitmapLayout HeldLayout;  // of the held file
     // A new file counts as built for 0 x 0. Published as words 7 and 8 in mask mode.
     BuiltMaskSize MaskBuiltFor;
@@ -46,8 +47,9 @@ struct StartLibraryState {
     uint32_t ExitFilterCalls = 0;
 };
 
+// The library's state; only the callbacks name it.
 extern StartLibraryState StartLibrary;
 
 // Back to the state at load: buffers released, the held file dropped, the table's names
-// as at load. For tests, which run many hosts in one process.
+// as at load. For tests that drive the callbacks, which run many hosts in one process.
 void ResetStartLibraryState();

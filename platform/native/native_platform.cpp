@@ -38,6 +38,15 @@ intptr_t PlatformSendMessage(WindowHandle window, uint32_t message, uintptr_t fi
 FileReadResult PlatformReadWholeFile(const char* path, uint8_t** data, size_t* size) {
     *data = nullptr;
     *size = 0;
+    size_t servedSize = 0;
+    if (const uint8_t* served = NativeSystemServedFile(path, &servedSize)) {
+        auto* bytes = static_cast<uint8_t*>(PlatformAllocateTemporary(servedSize ? servedSize : 1));
+        if (!bytes) return FileReadResult::NoMemory;
+        if (servedSize) std::memcpy(bytes, served, servedSize);
+        *data = bytes;
+        *size = servedSize;
+        return FileReadResult::Read;
+    }
     // Opened without waiting: a FIFO would block a plain open until somebody writes.
     const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) return FileReadResult::CannotOpen;

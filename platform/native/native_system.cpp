@@ -17,7 +17,12 @@ size_t gAllocations[2];
 std::deque<FileDialogAnswer> gAnswers;
 std::deque<std::function<void()>> gWhileMessage;
 std::deque<std::function<void()>> gWhileDialog;
-std::set<NativeWindow*> gLiveWindows;  // like the system, messages to a destroyed window go nowhere
+std::set<NativeWindow*> gLiveWindows;
+struct ServedFile {
+    const uint8_t* data;
+    size_t size;
+};
+std::map<std::string, ServedFile> gServedFiles;  // like the system, messages to a destroyed window go nowhere
 
 // The next queued callback, taken off the queue before it runs: it may queue more.
 void RunNext(std::deque<std::function<void()>>& queue) {
@@ -52,6 +57,12 @@ std::vector<FileDialogCall>& FileDialogCalls() {
 void QueueFileDialogAnswer(const FileDialogAnswer& answer) { gAnswers.push_back(answer); }
 void WhileNextMessageShown(std::function<void()> during) { gWhileMessage.push_back(std::move(during)); }
 void WhileNextFileDialogOpen(std::function<void()> during) { gWhileDialog.push_back(std::move(during)); }
+void ServeFile(const std::string& path, const uint8_t* data, size_t size) {
+    if (data)
+        gServedFiles[path] = ServedFile{data, size};
+    else
+        gServedFiles.erase(path);
+}
 void ResetRecords() {
     MessagesShown().clear();
     FileDialogCalls().clear();
@@ -65,6 +76,13 @@ void ResetRecords() {
 using namespace native_system;
 
 extern "C" {
+
+const uint8_t* NativeSystemServedFile(const char* path, size_t* size) {
+    const auto found = gServedFiles.find(path);
+    if (found == gServedFiles.end()) return nullptr;
+    *size = found->second.size;
+    return found->second.data;
+}
 
 NativeWindow* NativeSystemCreateWindow(NativeWindow* parent, int32_t controlId, NativeWindowProcedure procedure,
                                        void* owner) {

@@ -40,6 +40,10 @@ enum NativeMemoryKind { kNativeSharedMemory = 0, kNativeTemporaryMemory = 1 };
 void* NativeSystemAllocate(int kind, size_t bytes);  // null when refused
 void NativeSystemFree(int kind, void* block);
 
+// The bytes a test serves from memory for this path, null when it serves none: read as the
+// file would be, without the disk.
+const uint8_t* NativeSystemServedFile(const char* path, size_t* size);
+
 void NativeSystemShowMessage(NativeWindow* owner, const char* caption, const char* text);
 // Returns 1 for OK and fills the two buffers (zero-terminated, cut to their size).
 int NativeSystemAskOpenFile(const char* title, const char* filter, const char* initialName,

@@ -47,4 +47,8 @@ void QueueFileDialogAnswer(const FileDialogAnswer& answer);
 std::vector<FileDialogCall>& FileDialogCalls();
 void ResetRecords();
 
+// A read of path gets these bytes (not copied: they must outlive the serving) instead of the
+// disk's, so that fuzzing and tests of the reader touch no file. Null data serves nothing again.
+void ServeFile(const std::string& path, const uint8_t* data, size_t size);
+
 }  // namespace native_system

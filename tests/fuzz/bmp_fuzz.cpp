@@ -1,8 +1,7 @@
 // Fuzz target: any bytes as the current slot's BMP file, built into masks of
 // several sizes, then read by the mask preview and both blends. A crash, a
-// sanitizer report or a broken invariant below is a finding.
-#include <unistd.h>
-
+// sanitizer report or a broken invariant below is a finding. The bytes are
+// served from memory as the slot's file: nothing touches the disk.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,18 +10,22 @@
 #include <vector>
 
 #include "apply/range_apply.h"
+#include "pair/start_controls.h"
 #include "platform/native/native_system_control.h"
-#include "start/bitmap_file.h"
+#include "start/bitmap/bitmap_file.h"
+#include "start/bitmap/bitmap_layout.h"
 #include "start/bitmap_slots.h"
 #include "start/frame_snapshot.h"
-#include "start/mask_builder.h"
-#include "start/mask_decoder.h"
-#include "start/start_state.h"
+#include "start/range_state_writer.h"
+#include "start/start_library.h"
+#include "start/start_settings.h"
 #include "start/start_texts.h"
 #include "testhost/emulator/colour_conversion.h"
 #include "tests/support/reference_decoder.h"
 
 namespace {
+using namespace start_controls;
+
 // Temporary blocks larger than this are refused, as a machine with little memory
 // would: the largest mask's working rows fit, a large file's bytes do not.
 constexpr long long kTemporaryMemoryLimit = 256 << 10;
@@ -52,87 +55,82 @@ void Require(bool condition, const char* what) {
 }
 
 // The built mask is the whole picture decoded and scaled.
-void CompareWithThePlainDecode(int32_t width, int32_t height) {
+void CompareWithThePlainDecode(const StartLibraryState& state, int32_t width, int32_t height) {
     BitmapLayout layout;
-    Require(ReadBitmapLayout(*StartLibrary.HeldBitmap, &layout), "a held file whose layout is refused");
+    Require(ReadBitmapLayout(state.HeldBitmap->Bytes(), &layout), "a held file whose layout is refused");
     if (uint64_t(layout.width) * uint64_t(layout.rows) > kReferencePixels || width * height == 0) return;
-    const std::vector<PixelYc> expected = ReferenceMask(*StartLibrary.HeldBitmap, layout, width, height, ToYc);
-    Require(std::memcmp(expected.data(), StartLibrary.RangeState.mask, expected.size() * sizeof(PixelYc)) == 0,
+    const std::vector<PixelYc> expected = ReferenceMask(state.HeldBitmap->Bytes(), width, height, ToYc);
+    Require(expected.size() == size_t(width) * size_t(height), "the plain decode refuses what the layout took");
+    Require(std::memcmp(expected.data(), state.RangeState.mask, expected.size() * sizeof(PixelYc)) == 0,
             "the mask differs from the whole picture decoded and scaled");
 }
 
-std::string InputPath() {
-    static const std::string path = "/tmp/velmora-fuzz-" + std::to_string(getpid()) + ".bmp";
-    return path;
-}
-
-bool WriteInput(const uint8_t* data, size_t size) {
-    FILE* file = std::fopen(InputPath().c_str(), "wb");
-    if (!file) return false;
-    const bool written = std::fwrite(data, 1, size, file) == size;
-    return std::fclose(file) == 0 && written;
-}
+// The slot's path; the native system serves the input under it.
+constexpr const char* kInputPath = "fuzz-input.bmp";
 
 // The mask's readers over a small frame: the preview, the snapshot and both blends.
-void ReadTheMask(StartSettings settings) {
+void ReadTheMask(StartLibraryState& state, StartSettings settings) {
     std::vector<PixelYc> pixels(size_t(kFrameStride) * kFrameHeight);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = PixelYc{int16_t(i * 37), int16_t(i), int16_t(-int(i))};
     const EditFrame frame{pixels.data(), kFrameWidth, kFrameHeight, kFrameStride, kFrameHeight};
     const ColourConversions convert{ToRgb, ToYc};
     settings.preview = 1;
-    ProcessStartFrame(settings, frame, convert);
+    ProcessStartFrame(state.RangeState, state.SnapshotCapacity, settings, frame, convert);
     settings.preview = 0;
-    ProcessStartFrame(settings, frame, convert);
+    ProcessStartFrame(state.RangeState, state.SnapshotCapacity, settings, frame, convert);
     for (int32_t keepInside : {0, 1}) {
-        StartLibrary.RangeState.keepInside = keepInside;
-        ApplyRange(StartLibrary.RangeState, ApplyFrame{pixels.data(), kFrameWidth, kFrameHeight, kFrameStride});
+        state.RangeState.keepInside = keepInside;
+        ApplyRange(state.RangeState, ApplyFrame{pixels.data(), kFrameWidth, kFrameHeight, kFrameStride});
     }
 }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t length) {
-    if (!WriteInput(data, length)) return 0;
+    static const uint8_t kNoByte = 0;
+    native_system::ServeFile(kInputPath, length ? data : &kNoByte, length);  // an empty input is an empty file
     native_system::AllowAllMemory();
     native_system::RefuseMemory(kNativeTemporaryMemory, kTemporaryMemoryLimit);
     native_system::ResetRecords();
-    StartLibrary.BitmapSlots.fileNames[0] = "fuzz.bmp";
-    StartLibrary.BitmapSlots.filePaths[0] = InputPath();
+    StartLibraryState state;
+    state.BitmapSlots.fileNames[0] = "fuzz.bmp";
+    state.BitmapSlots.filePaths[0] = kInputPath;
 
-    int32_t checks[3] = {1, 0, 1};
-    const char* names[3] = {start_texts::kCheckInsideOnly, start_texts::kCheckPreview, start_texts::kCheckBitmap};
-    StartSettings settings{3, 2, 0, 0, 0, 1, 0, 1};
+    int32_t tracks[kTrackCount] = {3, 2, 0, 0, 0};
+    int32_t checks[kCheckCount] = {1, 0, 1};
+    const char* names[kCheckCount] = {start_texts::kCheckInsideOnly, start_texts::kCheckPreview,
+                                      start_texts::kCheckBitmap};
+    const SettingsArrays arrays{tracks, checks, names};
     for (const MaskSize& size : kMaskSizes) {
         const bool largest = size.width == kLargestMask.width && size.height == kLargestMask.height;
         if (largest && length % kLargestMaskLengthStep != 0) continue;
-        settings.width = size.width;
-        settings.height = size.height;
-        checks[2] = 1;  // ticked again after a failure, as a user would
-        UpdateStartSettings(settings, checks, names, ToYc);
-        if (checks[2] == 1) {
-            Require(StartLibrary.HeldBitmap != nullptr, "mask mode without the held file");
-            if (StartLibrary.RangeState.mask) {
-                Require(StartLibrary.RangeState.right == size.width && StartLibrary.RangeState.bottom == size.height,
+        tracks[kTrackWidth] = size.width;
+        tracks[kTrackHeight] = size.height;
+        checks[kCheckBitmap] = 1;  // ticked again after a failure, as a user would
+        UpdateStartSettings(state, arrays, ToYc);
+        if (checks[kCheckBitmap] == 1) {
+            Require(state.HeldBitmap != nullptr, "mask mode without the held file");
+            if (state.RangeState.mask) {
+                Require(state.RangeState.right == size.width && state.RangeState.bottom == size.height,
                         "mask words");
-                Require(int64_t(size.width) * size.height <= StartLibrary.MaskCapacity, "mask larger than its buffer");
-                if (!largest) CompareWithThePlainDecode(size.width, size.height);
+                Require(int64_t(size.width) * size.height <= state.MaskCapacity, "mask larger than its buffer");
+                if (!largest) CompareWithThePlainDecode(state, size.width, size.height);
             }
-            Require(names[2] == StartLibrary.BitmapCheckLabel, "check box 2 named after the file");
+            Require(names[kCheckBitmap] == state.BitmapCheckLabel, "check box 2 named after the file");
         } else {
-            Require(StartLibrary.HeldBitmap == nullptr && StartLibrary.RangeState.mask == nullptr,
+            Require(state.HeldBitmap == nullptr && state.RangeState.mask == nullptr,
                     "rectangle mode holds mask state");
-            Require(std::strcmp(names[2], start_texts::kCheckBitmap) == 0, "check box 2 named back");
+            Require(std::strcmp(names[kCheckBitmap], start_texts::kCheckBitmap) == 0, "check box 2 named back");
         }
-        settings.maskMode = checks[2];
-        ReadTheMask(settings);
-        Require(native_system::LiveBlocks(kNativeTemporaryMemory) == (StartLibrary.HeldBitmap ? 1u : 0u),
+        ReadTheMask(state, ReadStartSettings(tracks, checks));
+        Require(native_system::LiveBlocks(kNativeTemporaryMemory) == (state.HeldBitmap ? 1u : 0u),
                 "temporary memory kept");
     }
 
-    checks[2] = 0;
-    settings.maskMode = 0;
-    UpdateStartSettings(settings, checks, names, ToYc);
-    ReleaseSnapshotBuffer();
+    checks[kCheckBitmap] = 0;
+    UpdateStartSettings(state, arrays, ToYc);
+    ReleaseSnapshotBuffer(state.RangeState, state.SnapshotCapacity);
     Require(native_system::LiveBlocks(kNativeSharedMemory) == 0, "a buffer outlived mask mode");
     Require(native_system::LiveBlocks(kNativeTemporaryMemory) == 0, "the file's bytes outlived mask mode");
+    native_system::ServeFile(kInputPath, nullptr, 0);
     return 0;
 }

@@ -15,6 +15,7 @@
 #include "testhost/tools/sample_pictures.h"
 #include "tests/support/bmp_fixture.h"
 #include "tests/support/command_expectation.h"
+#include "tests/support/range_model.h"
 #include "tests/support/temporary_folder.h"
 
 namespace {
@@ -91,8 +92,7 @@ TEST_F(HostCommandRun, PreviewShowsTheOutlineInverted) {
             if (r == region.y && c == region.x) continue;  // on two edges: once or twice is the filter's choice
             PixelRgb expected = YcToRgb(RgbToYc(input.At(r, c)));
             if (ModelOnOutline(region, r, c)) {
-                expected = PixelRgb{uint8_t(255 - expected.b), uint8_t(255 - expected.g), uint8_t(255 - expected.r)};
-                expected = YcToRgb(RgbToYc(expected));
+                expected = YcToRgb(ModelOutlineInvert(RgbToYc(input.At(r, c))));
                 ++inverted;
             }
             const PixelRgb& got = output.At(r, c);

@@ -9,24 +9,19 @@
 #include "pair/start_controls.h"
 #include "platform/native/native_system.h"
 #include "testhost/emulator/host.h"
+#include "tests/support/filter_names.h"
+#include "tests/support/native_query.h"
 
 namespace {
 using namespace start_controls;
 
-const char kStartName[] = "\x83x\x83\x8B\x83\x82\x83\x89\x8AJ\x8En";  // ベルモラ開始
-const char kApplyName[] = "\x83x\x83\x8B\x83\x82\x83\x89\x8E\xC0\x8Ds";  // ベルモラ実行
 
 void Fill(HostFrame& frame, int16_t base) {
     for (size_t i = 0; i < frame.pixels.size(); ++i) frame.pixels[i] = PixelYc{int16_t(base + i), 0, 0};
 }
 
 // The block the start filter names in its answer to RangeStateQuery.
-void* QueryRangeState(HostedFilter* start) {
-    void* block = nullptr;
-    NativeSystemSendMessage(static_cast<NativeWindow*>(start->record.settingsWindow), kRangeStateQuery,
-                            reinterpret_cast<uintptr_t>(&block), 0);
-    return block;
-}
+void* QueryRangeState(HostedFilter* start) { return QueryRangeStateOf(*start); }
 
 TEST(PluginLoading, BothLibrariesRegisterTheirFilters) {
     Host host;
@@ -34,8 +29,8 @@ TEST(PluginLoading, BothLibrariesRegisterTheirFilters) {
     HostedFilter* apply = host.LoadPlugin(VELMORA_APPLY_LIBRARY);
     ASSERT_NE(start, nullptr);
     ASSERT_NE(apply, nullptr);
-    EXPECT_STREQ(start->record.name, kStartName);
-    EXPECT_STREQ(apply->record.name, kApplyName);
+    EXPECT_STREQ(start->record.name, filter_names::kStart);
+    EXPECT_STREQ(apply->record.name, filter_names::kApply);
     EXPECT_EQ(start->record.flags, 0x00040000u);
     EXPECT_EQ(apply->record.flags, 0x00140004u);
     EXPECT_EQ(start->library.getFilterTable(), start->library.getFilterTable());

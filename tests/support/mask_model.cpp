@@ -44,10 +44,9 @@ std::vector<PixelYc> ModelDecodedPicture(const BmpPicture& picture) {
     return decoded;
 }
 
-std::vector<PixelYc> ModelScaledMask(const std::vector<PixelYc>& decoded, int32_t pictureWidth, int32_t pictureRows,
-                                     int32_t width, int32_t height) {
-    std::vector<PixelYc> mask;
-    if (width <= 0 || height <= 0) return mask;
+void ModelScaleInto(const PixelYc* decoded, int32_t pictureWidth, int32_t pictureRows, PixelYc* mask, int32_t width,
+                    int32_t height) {
+    if (width <= 0 || height <= 0 || pictureWidth <= 0 || pictureRows <= 0) return;
     const float stepX = float(double(pictureWidth) / double(width));
     const float stepY = float(double(pictureRows) / double(height));
     for (int32_t y = 0; y < height; ++y) {
@@ -56,8 +55,15 @@ std::vector<PixelYc> ModelScaledMask(const std::vector<PixelYc>& decoded, int32_
         for (int32_t x = 0; x < width; ++x) {
             const int32_t c = int32_t(double(x) * double(stepX));
             if (r >= pictureRows || c >= pictureWidth) std::abort();  // the steps never reach past the picture
-            mask.push_back(decoded[size_t(r) * size_t(pictureWidth) + size_t(c)]);
+            mask[size_t(y) * size_t(width) + size_t(x)] = decoded[size_t(r) * size_t(pictureWidth) + size_t(c)];
         }
     }
+}
+
+std::vector<PixelYc> ModelScaledMask(const std::vector<PixelYc>& decoded, int32_t pictureWidth, int32_t pictureRows,
+                                     int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0) return {};
+    std::vector<PixelYc> mask(size_t(width) * size_t(height));
+    ModelScaleInto(decoded.data(), pictureWidth, pictureRows, mask.data(), width, height);
     return mask;
 }

@@ -1,5 +1,9 @@
 #include "tests/support/range_model.h"
 
+#include <cstring>
+
+#include "testhost/emulator/colour_conversion.h"
+
 int16_t ModelMix(int32_t m, int16_t a, int16_t b) {
     const int32_t fromB = (4096 - m) * int32_t(b) / 4096;  // C++ division truncates toward zero
     const int32_t fromA = m * int32_t(a) / 4096;
@@ -60,4 +64,26 @@ bool ModelOnOutline(const ModelRegion& region, int32_t row, int32_t column) {
     const bool onRow = (row == region.y || row == bottom) && column >= region.x && column < right;
     const bool onColumn = (column == region.x || column == right) && row >= region.y && row < bottom;
     return onRow || onColumn;
+}
+
+bool SamePixels(const std::vector<PixelYc>& a, const std::vector<PixelYc>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(PixelYc)) == 0;
+}
+
+bool SamePixel(const PixelYc& a, const PixelYc& b) { return a.y == b.y && a.cb == b.cb && a.cr == b.cr; }
+
+std::vector<PixelYc> ModelInvertFilter(const std::vector<PixelYc>& pixels, int32_t width, int32_t height,
+                                       int32_t stride) {
+    std::vector<PixelYc> out = pixels;
+    for (int32_t r = 0; r < height; ++r)
+        for (int32_t c = 0; c < width; ++c) {
+            PixelYc& p = out[size_t(r) * size_t(stride) + size_t(c)];
+            p = PixelYc{int16_t(4096 - p.y), int16_t(-p.cb), int16_t(-p.cr)};
+        }
+    return out;
+}
+
+PixelYc ModelOutlineInvert(const PixelYc& pixel) {
+    const PixelRgb rgb = YcToRgb(pixel);
+    return RgbToYc(PixelRgb{uint8_t(255 - rgb.b), uint8_t(255 - rgb.g), uint8_t(255 - rgb.r)});
 }

@@ -28,3 +28,16 @@ std::vector<PixelYc> ModelMaskPreview(const std::vector<PixelYc>& frame, int32_t
 // Whether (row, column) lies on the rectangle's outline: rows y and y + height,
 // columns x and x + width, each edge as long as the rectangle.
 bool ModelOnOutline(const ModelRegion& region, int32_t row, int32_t column);
+
+// Byte for byte, and of the same size.
+bool SamePixels(const std::vector<PixelYc>& a, const std::vector<PixelYc>& b);
+bool SamePixel(const PixelYc& a, const PixelYc& b);
+
+// What the built-in invert filter between the two makes of a frame: 4096 - Y, -Cb and -Cr inside
+// width x height, every pixel past them as it was.
+std::vector<PixelYc> ModelInvertFilter(const std::vector<PixelYc>& pixels, int32_t width, int32_t height,
+                                       int32_t stride);
+
+// The outline preview's inversion of one pixel: to RGB through the host's conversion, blue, green and
+// red each inverted, and back.
+PixelYc ModelOutlineInvert(const PixelYc& pixel);

@@ -1,17 +1,22 @@
-// The plain way to a mask, kept beside the plug-in's as its reference: every
-// pixel of the file decoded into a whole picture, then the picture scaled.
+// The plain way to a mask, kept beside the plug-in's as its reference: the file's
+// headers read here on their own, every pixel decoded into a whole picture, then
+// the picture scaled by the tests' model scaler. Nothing of the plug-in's reader
+// is used, so a fault in its layout or its indices shows as a difference.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "host/host_services.h"
-#include "start/bitmap_file.h"
-#include "start/mask_decoder.h"
+#include "start/bitmap/byte_reader.h"
 
-// layout.width x layout.rows PixelYc, top row first; each pixel converted by a call of its own.
-std::vector<PixelYc> ReferenceDecode(const BitmapFile& file, const BitmapLayout& layout, ConvertRgbToYcFn convert);
+struct ReferencePicture {
+    int32_t width = 0, rows = 0;
+    std::vector<PixelYc> pixels;  // top row first; each pixel converted by a call of its own
+};
 
-// The decoded picture scaled by ScaleNearest to width x height.
-std::vector<PixelYc> ReferenceMask(const BitmapFile& file, const BitmapLayout& layout, int32_t width, int32_t height,
-                                   ConvertRgbToYcFn convert);
+// False when this reading of the file finds no picture it can decode wholly inside the bytes.
+bool ReferenceDecode(ByteSpan bytes, ConvertRgbToYcFn convert, ReferencePicture* picture);
+
+// The decoded picture scaled to width x height; empty when ReferenceDecode fails.
+std::vector<PixelYc> ReferenceMask(ByteSpan bytes, int32_t width, int32_t height, ConvertRgbToYcFn convert);

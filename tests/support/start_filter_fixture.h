@@ -10,9 +10,10 @@
 #include "platform/native/native_system_control.h"
 #include "start/bitmap_slots.h"
 #include "start/file_select_panel.h"
+#include "start/range_state_writer.h"
 #include "start/resource_ids.h"
 #include "start/start_callbacks.h"
-#include "start/start_state.h"
+#include "start/start_library.h"
 #include "tests/support/bmp_fixture.h"
 #include "tests/support/temporary_folder.h"
 #include "tests/support/test_host.h"
@@ -42,6 +43,7 @@ protected:
         return path;
     }
     void Store(const std::string& key, const std::string& value) { start->store->Save(key, value); }
+    void SetSlot(int32_t slot, const std::string& name, const std::string& path) { SetHostedSlot(slot, name, path); }
 
     NativeWindow* SettingsWindow() const { return static_cast<NativeWindow*>(start->record.settingsWindow); }
     NativeWindow* Panel() const { return static_cast<NativeWindow*>(StartLibrary.FileSelectPanel); }

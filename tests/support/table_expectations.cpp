@@ -1,3 +1,4 @@
+#include "tests/support/filter_names.h"
 #include "tests/support/table_expectations.h"
 
 #include <gtest/gtest.h>
@@ -6,9 +7,8 @@
 
 void ExpectApplyTable(const FilterTable& table) {
     EXPECT_EQ(table.flags, 0x00140004u);
-    EXPECT_EQ(std::string(table.name), "\x83x\x83\x8B\x83\x82\x83\x89\x8E\xC0\x8Ds");  // ベルモラ実行
-    EXPECT_EQ(std::string(table.information),
-              "\x83x\x83\x8B\x83\x82\x83\x89\x8E\xC0\x8Ds version 1.00 by \x83i\x83M\x83\x82");
+    EXPECT_EQ(std::string(table.name), filter_names::kApply);
+    EXPECT_EQ(std::string(table.information), std::string(filter_names::kApply) + filter_names::kAuthorSuffix);
     EXPECT_EQ(table.trackCount, 0);
     EXPECT_EQ(table.trackNames, nullptr);
     EXPECT_EQ(table.trackUpperBounds, nullptr);

@@ -10,6 +10,11 @@ void ResetStartLibrary() { ResetStartLibraryState(); }
 
 void ResetApplyLibrary() { ResetApplyLibraryState(); }
 
+void SetHostedSlot(int32_t slot, const std::string& name, const std::string& path) {
+    StartLibrary.BitmapSlots.fileNames[slot] = name;
+    StartLibrary.BitmapSlots.filePaths[slot] = path;
+}
+
 PairHost PairHost::Make(std::initializer_list<BuiltinKind> between) {
     ResetStartLibrary();
     ResetApplyLibrary();

@@ -11,8 +11,9 @@
 #include "apply/start_filter_lookup.h"
 #include "pair/start_controls.h"
 #include "platform/native/native_system_control.h"
+#include "start/range_state_writer.h"
 #include "start/start_callbacks.h"
-#include "start/start_state.h"
+#include "tests/support/filter_names.h"
 #include "tests/support/range_model.h"
 #include "tests/support/table_expectations.h"
 #include "tests/support/test_host.h"
@@ -20,17 +21,8 @@
 namespace {
 using namespace start_controls;
 
-const char kStartName[] = "\x83x\x83\x8B\x83\x82\x83\x89\x8AJ\x8En";  // ベルモラ開始
 
-bool SameFrames(const std::vector<PixelYc>& a, const std::vector<PixelYc>& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(PixelYc)) == 0;
-}
-
-TEST(ApplyRegistration, TableAndItsOneAddress) {
-    FilterTable* table = ApplyFilterTable();
-    EXPECT_EQ(table, ApplyFilterTable());
-    ExpectApplyTable(*table);
-}
+TEST(ApplyRegistration, Table) { ExpectApplyTable(*ApplyFilterTable()); }
 
 class StartFilterLookupTest : public ::testing::Test {
 protected:
@@ -54,8 +46,8 @@ protected:
 };
 
 TEST_F(StartFilterLookupTest, BindsTheFirstFilterWithTheExactName) {
-    AddNamed(std::string(kStartName) + "2");   // one more character
-    AddNamed(std::string(kStartName, 10));     // one character less
+    AddNamed(std::string(filter_names::kStart) + "2");   // one more character
+    AddNamed(std::string(filter_names::kStart, 10));     // one character less
     HostedFilter* apply = AddApply();
     HostedFilter* first = AddStart();
     HostedFilter* second = AddStart();
@@ -67,7 +59,7 @@ TEST_F(StartFilterLookupTest, BindsTheFirstFilterWithTheExactName) {
 }
 
 TEST_F(StartFilterLookupTest, WithoutAStartFilterFramesPassUntouchedAndZeroIsReported) {
-    AddNamed(std::string(kStartName) + " ");
+    AddNamed(std::string(filter_names::kStart) + " ");
     HostedFilter* apply = AddApply();
     EXPECT_EQ(apply->record.initFilter(&apply->record), 1);
     EXPECT_EQ(ApplyLibrary.StartFilterRecord, nullptr);
@@ -76,7 +68,7 @@ TEST_F(StartFilterLookupTest, WithoutAStartFilterFramesPassUntouchedAndZeroIsRep
     frame.pixels[4] = PixelYc{7, 8, 9};
     const std::vector<PixelYc> before = frame.pixels;
     EXPECT_EQ(host->ProcessFrame(apply, frame), 0);
-    EXPECT_TRUE(SameFrames(frame.pixels, before));
+    EXPECT_TRUE(SamePixels(frame.pixels, before));
 }
 
 TEST_F(StartFilterLookupTest, AStartFilterListedLaterIsBoundOnlyByTheNextInitFilter) {
@@ -142,7 +134,7 @@ TEST_P(RectangleChainTest, MatchesTheModel) {
     EXPECT_EQ(results, (std::vector<int32_t>{1, 1, 1}));
     ModelRegion region;
     region.x = c.x, region.y = c.y, region.width = c.w, region.height = c.h, region.keepInside = c.keepInside;
-    EXPECT_TRUE(SameFrames(frame.pixels, ModelApply(saved, filtered, c.width, c.height, c.stride, region))) << c.name;
+    EXPECT_TRUE(SamePixels(frame.pixels, ModelApply(saved, filtered, c.width, c.height, c.stride, region))) << c.name;
     ResetStartLibrary();
 }
 
@@ -162,24 +154,32 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ApplyCases, PreviewOrNoSnapshotOrStartSwitchedOffLeaveTheFrameAlone) {
-    for (int variant = 0; variant < 3; ++variant) {
+    struct Case {
+        const char* name;
+        void (*arrange)(PairHost& pair, HostFrame& frame);
+    };
+    const Case cases[] = {
+        {"preview on", [](PairHost& pair, HostFrame&) { pair.host->SetCheck(pair.start, kCheckPreview, 1); }},
+        {"no memory for the snapshot",
+         [](PairHost&, HostFrame&) { native_system::RefuseMemory(kNativeSharedMemory, 0); }},
+        {"start filter switched off after a snapshot",
+         [](PairHost& pair, HostFrame& frame) {
+             pair.host->RunChain(frame);  // a snapshot exists
+             pair.host->SetActive(pair.start, false);
+         }},
+    };
+    for (const Case& c : cases) {
         PairHost pair = PairHost::Make({BuiltinKind::Invert});
         pair.host->SetTrack(pair.start, kTrackWidth, 2);
         pair.host->SetTrack(pair.start, kTrackHeight, 2);
         HostFrame frame(4, 4, 4, 4);
         for (size_t i = 0; i < frame.pixels.size(); ++i) frame.pixels[i].y = int16_t(i * 100);
-        if (variant == 0) pair.host->SetCheck(pair.start, kCheckPreview, 1);  // preview
-        if (variant == 1) native_system::RefuseMemory(kNativeSharedMemory, 0);
-        if (variant == 2) {
-            pair.host->RunChain(frame);  // a snapshot exists
-            pair.host->SetActive(pair.start, false);
-        }
+        c.arrange(pair, frame);
         HostFrame expected = frame;
         pair.host->ProcessFrame(pair.start, expected);  // the preview's drawing, if any
-        for (int r = 0; r < 4; ++r)
-            for (int c = 0; c < 4; ++c) expected.At(r, c) = PixelYc{int16_t(4096 - expected.At(r, c).y), 0, 0};
+        expected.pixels = ModelInvertFilter(expected.pixels, 4, 4, 4);
         pair.host->RunChain(frame);
-        EXPECT_TRUE(SameFrames(frame.pixels, expected.pixels)) << "variant " << variant;
+        EXPECT_TRUE(SamePixels(frame.pixels, expected.pixels)) << c.name;
         native_system::AllowAllMemory();
         ResetStartLibrary();
     }
@@ -244,7 +244,7 @@ TEST(BlendCases, MatchTheModelAndStopAtTheFramesEdge) {
         ModelRegion region;
         region.x = x, region.y = y, region.width = maskWidth, region.height = maskHeight;
         region.keepInside = keepInside, region.mask = &mask;
-        EXPECT_TRUE(SameFrames(frame, ModelApply(saved, filtered, width, height, stride, region))) << keepInside;
+        EXPECT_TRUE(SamePixels(frame, ModelApply(saved, filtered, width, height, stride, region))) << keepInside;
     }
 }
 
@@ -255,28 +255,39 @@ TEST(BlendCases, MaskHeightZeroRestoresEveryRowWhenWhiteIsKept) {
     range.keepInside = 1, range.maxWidth = 4, range.maxHeight = 4, range.left = 1, range.top = 1;
     range.right = 2, range.bottom = 0, range.snapshot = saved.data(), range.mask = &unusedMask;
     ApplyRange(range, ApplyFrame{frame.data(), 4, 4, 4});
-    EXPECT_TRUE(SameFrames(frame, saved));
+    EXPECT_TRUE(SamePixels(frame, saved));
 }
 
 // A frame larger than the snapshot: nothing outside the saved pixels is read,
 // and pixels without a saved counterpart keep the filtered value.
 TEST(ApplyBounds, AFrameLargerThanTheSnapshotReadsOnlyTheSnapshot) {
     const int savedWidth = 4, savedHeight = 3, width = 7, height = 6;
-    for (int variant = 0; variant < 4; ++variant) {
+    struct Case {
+        const char* name;
+        bool keepInside, mask;
+        int32_t right, bottom;  // the rectangle's far edges, or the mask's size
+    };
+    const Case cases[] = {
+        {"inside restore", false, false, 9, 9},
+        {"outside restore", true, false, 9, 9},
+        {"white-restored blend", false, true, 10, 10},
+        {"white-kept blend", true, true, 10, 10},
+    };
+    for (const Case& c : cases) {
         // The snapshot is its own allocation so that ASan sees any read past it.
         std::vector<PixelYc> saved(size_t(savedWidth) * savedHeight, PixelYc{1, 1, 1});
         std::vector<PixelYc> frame(size_t(width) * height, PixelYc{5, 5, 5});
         std::vector<PixelYc> mask(size_t(10) * 10, PixelYc{2048, 0, 0});
         RangeStateBlock range{};
-        range.keepInside = variant % 2, range.maxWidth = savedWidth, range.maxHeight = savedHeight;
-        range.left = 1, range.top = 1, range.right = variant < 2 ? 9 : 10, range.bottom = variant < 2 ? 9 : 10;
+        range.keepInside = c.keepInside, range.maxWidth = savedWidth, range.maxHeight = savedHeight;
+        range.left = 1, range.top = 1, range.right = c.right, range.bottom = c.bottom;
         range.snapshot = saved.data();
-        range.mask = variant >= 2 ? mask.data() : nullptr;
+        range.mask = c.mask ? mask.data() : nullptr;
         ApplyRange(range, ApplyFrame{frame.data(), width, height, width});
         for (int r = 0; r < height; ++r)
-            for (int c = 0; c < width; ++c) {
-                if (r < savedHeight && c < savedWidth) continue;
-                EXPECT_EQ(frame[size_t(r) * width + c].y, 5) << variant;
+            for (int col = 0; col < width; ++col) {
+                if (r < savedHeight && col < savedWidth) continue;
+                EXPECT_EQ(frame[size_t(r) * width + col].y, 5) << c.name;
             }
     }
 }
@@ -301,7 +312,7 @@ TEST(PerFrameWork, AllocatesNothingOnceTheBuffersFit) {
         }
     }
     // Mask mode, with a mask put in place through the start filter's own buffer.
-    ReserveMaskBuffer(int32_t(mask.size()));
+    ReserveMaskBuffer(StartLibrary.RangeState, StartLibrary.MaskCapacity, int32_t(mask.size()));
     ASSERT_NE(StartLibrary.RangeState.mask, nullptr);
     std::memcpy(StartLibrary.RangeState.mask, mask.data(), mask.size() * sizeof(PixelYc));
     StartLibrary.RangeState.right = 5;

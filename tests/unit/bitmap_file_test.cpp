@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "platform/native/native_system_control.h"
-#include "start/bitmap_file.h"
+#include "start/bitmap/bitmap_file.h"
 #include "start/start_texts.h"
 #include "testhost/emulator/file_paths.h"
 #include "tests/support/bmp_fixture.h"

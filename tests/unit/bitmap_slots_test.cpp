@@ -67,12 +67,12 @@ TEST_P(SlotStoreTest, SlotsAsTheStoreHoldsThem) {
     const SlotStoreCase& c = GetParam();
     for (const auto& [key, value] : c.store) Store(key, InFolder(value));
     host->InitFilter(start);
-    EXPECT_EQ(SlotName(c.slot), c.expectedName);
-    EXPECT_EQ(SlotPath(c.slot), InFolder(c.expectedPath));
+    EXPECT_EQ(SlotName(StartLibrary.BitmapSlots, c.slot), c.expectedName);
+    EXPECT_EQ(SlotPath(StartLibrary.BitmapSlots, c.slot), InFolder(c.expectedPath));
     for (int32_t i = 0; i < kSlotCount; ++i) {
         if (i == c.slot) continue;
-        EXPECT_EQ(SlotName(i), "") << "slot " << i;
-        EXPECT_EQ(SlotPath(i), "") << "slot " << i;
+        EXPECT_EQ(SlotName(StartLibrary.BitmapSlots, i), "") << "slot " << i;
+        EXPECT_EQ(SlotPath(StartLibrary.BitmapSlots, i), "") << "slot " << i;
     }
 }
 
@@ -130,8 +130,8 @@ TEST_F(BitmapSlotsTest, TheLabelFollowsTrack4AndAPickGoesToTheCurrentSlot) {
     host->SetTrack(start, kTrackSlot, 5, false);
     native_system::QueueFileDialogAnswer({true, "first.bmp", folder + "/first.bmp"});
     PressSelectButton();
-    EXPECT_EQ(SlotName(0), "first.bmp");
-    EXPECT_EQ(SlotPath(0), folder + "/first.bmp");
+    EXPECT_EQ(SlotName(StartLibrary.BitmapSlots, 0), "first.bmp");
+    EXPECT_EQ(SlotPath(StartLibrary.BitmapSlots, 0), folder + "/first.bmp");
     EXPECT_EQ(Label(), "0:first.bmp");
     ASSERT_EQ(native_system::FileDialogCalls().size(), 1u);
     const native_system::FileDialogCall& call = native_system::FileDialogCalls()[0];
@@ -147,13 +147,13 @@ TEST_F(BitmapSlotsTest, TheLabelFollowsTrack4AndAPickGoesToTheCurrentSlot) {
     host->SetTrack(start, kTrackSlot, 42);
     native_system::QueueFileDialogAnswer({true, "picked.bmp", folder + "/picked.bmp"});
     PressSelectButton();
-    EXPECT_EQ(SlotName(42), "picked.bmp");
+    EXPECT_EQ(SlotName(StartLibrary.BitmapSlots, 42), "picked.bmp");
     EXPECT_EQ(Label(), "42:picked.bmp");
 
     // Cancelled: nothing changes.
     native_system::QueueFileDialogAnswer({false, "other.bmp", folder + "/other.bmp"});
     PressSelectButton();
-    EXPECT_EQ(SlotName(42), "picked.bmp");
+    EXPECT_EQ(SlotName(StartLibrary.BitmapSlots, 42), "picked.bmp");
     EXPECT_EQ(Label(), "42:picked.bmp");
     // Other commands of the panel do nothing.
     NativeSystemSendMessage(Panel(), 0x0111 /* WM_COMMAND */, IDC_SLOT_LABEL, 0);
@@ -168,7 +168,7 @@ TEST_F(BitmapSlotsTest, WithoutAPanelTheSlotsStillLoadAndSave) {
     host->InitFilter(start);
     start->record.settingsWindow = window;
     EXPECT_EQ(StartLibrary.FileSelectPanel, nullptr);
-    EXPECT_EQ(SlotName(3), "m.bmp");
+    EXPECT_EQ(SlotName(StartLibrary.BitmapSlots, 3), "m.bmp");
     host->SetTrack(start, kTrackSlot, 3);
     EXPECT_EQ(StartLibrary.CurrentSlot, 0);  // follows track 4 only while the panel exists
     host->SetCheck(start, kCheckBitmap, 1);

@@ -42,8 +42,7 @@ protected:
         const std::string path = folder + "/ramp.bmp";
         ASSERT_TRUE(WriteBytes(path, MakeBmp(Picture(8, kMaskWidth, rows, palette))));
         pair = PairHost::Make({BuiltinKind::Invert});
-        StartLibrary.BitmapSlots.fileNames[0] = "ramp.bmp";
-        StartLibrary.BitmapSlots.filePaths[0] = path;
+        SetHostedSlot(0, "ramp.bmp", path);
         pair.host->SetTrack(pair.start, kTrackX, kX, false);
         pair.host->SetTrack(pair.start, kTrackY, kY, false);
         pair.host->SetTrack(pair.start, kTrackWidth, kMaskWidth, false);

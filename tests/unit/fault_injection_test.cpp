@@ -8,8 +8,8 @@
 
 #include "apply/apply_callbacks.h"
 #include "pair/start_controls.h"
-#include "start/bitmap_file.h"
-#include "start/mask_builder.h"
+#include "start/bitmap/bitmap_file.h"
+#include "start/start_settings.h"
 #include "start/start_texts.h"
 #include "tests/support/mask_model.h"
 #include "tests/support/range_model.h"
@@ -34,14 +34,7 @@ void FillFrame(HostFrame& frame, int seed) {
 }
 
 std::vector<PixelYc> Inverted(const HostFrame& frame) {
-    HostFrame copy = frame;
-    copy.info.editBuffer = copy.pixels.data();
-    BuiltinFilterTable(BuiltinKind::Invert).processFrame(nullptr, &copy.info);
-    return copy.pixels;
-}
-
-bool Same(const std::vector<PixelYc>& a, const std::vector<PixelYc>& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(PixelYc)) == 0;
+    return ModelInvertFilter(frame.pixels, frame.info.width, frame.info.height, frame.info.maxWidth);
 }
 
 class PairFaultTest : public ::testing::Test {
@@ -53,10 +46,8 @@ protected:
         ASSERT_FALSE(folder.empty());
         picturePath = folder + "/gradient.bmp";
         ASSERT_TRUE(WriteBytes(picturePath, MakeBmp(Gradient8x8())));
-        StartLibrary.BitmapSlots.fileNames[0] = "gradient.bmp";
-        StartLibrary.BitmapSlots.filePaths[0] = picturePath;
-        StartLibrary.BitmapSlots.fileNames[5] = "other.bmp";
-        StartLibrary.BitmapSlots.filePaths[5] = folder + "/other.bmp";
+        SetHostedSlot(0, "gradient.bmp", picturePath);
+        SetHostedSlot(5, "other.bmp", folder + "/other.bmp");
         SetRegion(1, 1, 4, 2);
     }
     void TearDown() override {
@@ -81,8 +72,8 @@ protected:
         ModelRegion region;
         region.x = 1, region.y = 1, region.width = 4, region.height = 2;
         region.keepInside = Check(kCheckInsideOnly) != 0;
-        const bool applied = Same(frame.pixels, ModelApply(saved, filtered, width, height, width, region));
-        EXPECT_TRUE(applied || Same(frame.pixels, filtered)) << "neither applied nor left alone";
+        const bool applied = SamePixels(frame.pixels, ModelApply(saved, filtered, width, height, width, region));
+        EXPECT_TRUE(applied || SamePixels(frame.pixels, filtered)) << "neither applied nor left alone";
         return applied;
     }
     void ExpectSlotsSavedAtExit() {
@@ -167,7 +158,7 @@ TEST_F(SettingsFaultTest, LongStoredNamesAndPathsAreCutAndNothingOverflows) {
     for (size_t i = 0; i < 4; ++i) {
         const int32_t slot = int32_t(i + 1);
         const std::string expectedName(std::min<size_t>(lengths[i], 4095), char('a' + i));
-        EXPECT_EQ(SlotName(slot), expectedName) << lengths[i];
+        EXPECT_EQ(SlotName(StartLibrary.BitmapSlots, slot), expectedName) << lengths[i];
         host->SetTrack(start, kTrackSlot, slot, false);
         host->SetCheck(start, kCheckBitmap, 1);
         EXPECT_EQ(Check(kCheckBitmap), 1) << lengths[i];
@@ -177,8 +168,8 @@ TEST_F(SettingsFaultTest, LongStoredNamesAndPathsAreCutAndNothingOverflows) {
         host->SetCheck(start, kCheckBitmap, 0);
     }
     // A path cut to 4095 bytes names nothing: the slot is dropped at the start.
-    EXPECT_EQ(SlotName(9), "");
-    EXPECT_EQ(SlotPath(9), "");
+    EXPECT_EQ(SlotName(StartLibrary.BitmapSlots, 9), "");
+    EXPECT_EQ(SlotPath(StartLibrary.BitmapSlots, 9), "");
 
     host->ExitAll();
     std::string saved;
@@ -206,9 +197,9 @@ TEST_F(SettingsFaultTest, ASlotsFileDeletedAfterTheStart) {
     EXPECT_EQ(Check(kCheckBitmap), 0);
     EXPECT_EQ(CheckName(kCheckBitmap), start_texts::kCheckBitmap);
     EXPECT_EQ(StartLibrary.RangeState.mask, nullptr);
-    EXPECT_EQ(StartLibrary.HeldBitmap, nullptr);
+    EXPECT_EQ(StartLibrary.HeldBitmap.get(), nullptr);
     EXPECT_TRUE(native_system::MessagesShown().empty());
-    EXPECT_EQ(SlotPath(0), first) << "the slot keeps its file until the next start";
+    EXPECT_EQ(SlotPath(StartLibrary.BitmapSlots, 0), first) << "the slot keeps its file until the next start";
 
     host->SetTrack(start, kTrackSlot, 1, false);
     host->SetCheck(start, kCheckBitmap, 1);
@@ -261,8 +252,7 @@ TEST_P(ApplyBeforeStartTest, UsesThePreviousSnapshotWithinItsBounds) {
     const ModelRegion rectangle{1, 1, 6, 5, keepInside, nullptr};
     const BmpPicture picture = Gradient8x8();
     const std::vector<PixelYc> maskModel = ModelScaledMask(ModelDecodedPicture(picture), 8, 8, 6, 5);
-    StartLibrary.BitmapSlots.fileNames[0] = "gradient.bmp";
-    StartLibrary.BitmapSlots.filePaths[0] = folder + "/gradient.bmp";
+    SetHostedSlot(0, "gradient.bmp", folder + "/gradient.bmp");
     ASSERT_TRUE(WriteBytes(StartLibrary.BitmapSlots.filePaths[0], MakeBmp(picture)));
     host->SetCheck(start, kCheckInsideOnly, keepInside ? 1 : 0, false);
     host->SetTrack(start, kTrackX, 1, false);
@@ -277,7 +267,7 @@ TEST_P(ApplyBeforeStartTest, UsesThePreviousSnapshotWithinItsBounds) {
     FillFrame(first, 1);
     const std::vector<PixelYc> firstInput = first.pixels;
     host->RunChain(first);
-    EXPECT_TRUE(Same(first.pixels, firstInput));
+    EXPECT_TRUE(SamePixels(first.pixels, firstInput));
 
     HostFrame next(c.nextWidth, c.nextHeight, c.nextMaxWidth, c.nextMaxHeight);
     FillFrame(next, 2);
@@ -300,8 +290,8 @@ TEST_P(ApplyBeforeStartTest, UsesThePreviousSnapshotWithinItsBounds) {
                 const size_t i = size_t(r) * c.nextMaxWidth + col;
                 expected[i] = input[i];
             }
-    ASSERT_FALSE(Same(expected, input)) << "the case puts nothing back";
-    EXPECT_TRUE(Same(next.pixels, expected));
+    ASSERT_FALSE(SamePixels(expected, input)) << "the case puts nothing back";
+    EXPECT_TRUE(SamePixels(next.pixels, expected));
 }
 
 std::vector<OrderCase> OrderCases() {

@@ -5,14 +5,17 @@
 
 #include <functional>
 
-#include "start/mask_builder.h"
-#include "start/mask_decoder.h"
+#include "pair/start_controls.h"
+#include "start/bitmap/bitmap_layout.h"
+#include "start/start_settings.h"
 #include "start/start_texts.h"
 #include "testhost/emulator/colour_conversion.h"
 #include "tests/support/reference_decoder.h"
 #include "tests/support/start_filter_fixture.h"
 
 namespace {
+using namespace start_controls;
+
 using Edit = std::function<void(std::vector<uint8_t>&)>;
 
 struct HostileCase {
@@ -68,22 +71,21 @@ protected:
     void SetUp() override {
         StartFilterFixture::SetUp();
         host->InitFilter(start);
-        host->SetTrack(start, 2, 4, false);
-        host->SetTrack(start, 3, 4, false);
+        host->SetTrack(start, kTrackWidth, 4, false);
+        host->SetTrack(start, kTrackHeight, 4, false);
     }
     // Check box 2 ticked with the file in slot 0.
     void TickBitmap(const HostileCase& c) {
         std::vector<uint8_t> bytes = MakeBmp(c.picture);
         c.edit(bytes);
-        StartLibrary.BitmapSlots.fileNames[0] = "hostile.bmp";
-        StartLibrary.BitmapSlots.filePaths[0] = WriteFile("hostile.bmp", bytes);
-        host->SetCheck(start, 2, 1);
+        SetSlot(0, "hostile.bmp", WriteFile("hostile.bmp", bytes));
+        host->SetCheck(start, kCheckBitmap, 1);
     }
     // The same, then unticked again; true when mask mode held.
     bool MaskModeHolds(const HostileCase& c) {
         TickBitmap(c);
-        const bool held = Check(2) == 1 && StartLibrary.RangeState.mask != nullptr;
-        host->SetCheck(start, 2, 0);
+        const bool held = Check(kCheckBitmap) == 1 && StartLibrary.RangeState.mask != nullptr;
+        host->SetCheck(start, kCheckBitmap, 0);
         return held;
     }
 };
@@ -168,13 +170,13 @@ TEST_F(HostileBitmapTest, FilesThatCannotBeUsedAreRefusedWithTheMessage) {
         native_system::ResetRecords();
         TickBitmap(c);
         // The filter itself unticks the box and gives it back its name.
-        EXPECT_EQ(Check(2), 0) << c.name;
-        EXPECT_EQ(CheckName(2), start_texts::kCheckBitmap) << c.name;
+        EXPECT_EQ(Check(kCheckBitmap), 0) << c.name;
+        EXPECT_EQ(CheckName(kCheckBitmap), start_texts::kCheckBitmap) << c.name;
         EXPECT_EQ(StartLibrary.RangeState.mask, nullptr) << c.name;
-        EXPECT_EQ(StartLibrary.HeldBitmap, nullptr) << c.name;
+        EXPECT_EQ(StartLibrary.HeldBitmap.get(), nullptr) << c.name;
         ASSERT_EQ(native_system::MessagesShown().size(), 1u) << c.name;
         EXPECT_EQ(native_system::MessagesShown()[0].text, start_texts::kBadFormatMessage) << c.name;
-        host->SetCheck(start, 2, 0);
+        host->SetCheck(start, kCheckBitmap, 0);
     }
     EXPECT_EQ(native_system::LiveBlocks(kNativeTemporaryMemory), 0u);
 }
@@ -199,18 +201,17 @@ TEST_F(HostileBitmapTest, RunLengthStreamsThatOverrunAreBounded) {
         {"20000 x 20000 from a few bytes", RunLengths(8, 4, 1, {255, 1, 0, 2, 9, 200, 255, 1, 0, 1}),
          [](std::vector<uint8_t>& b) { PokeLittle32(b, 18, 20000), PokeLittle32(b, 22, 20000); }},
     };
-    host->SetTrack(start, 2, 7, false);
-    host->SetTrack(start, 3, 5, false);
+    host->SetTrack(start, kTrackWidth, 7, false);
+    host->SetTrack(start, kTrackHeight, 5, false);
     for (const HostileCase& c : cases) {
         std::vector<uint8_t> bytes = MakeBmp(c.picture);
         c.edit(bytes);
-        StartLibrary.BitmapSlots.fileNames[0] = "overrun.bmp";
-        StartLibrary.BitmapSlots.filePaths[0] = WriteFile("overrun.bmp", bytes);
-        host->SetCheck(start, 2, 1);
-        ASSERT_EQ(Check(2), 1) << c.name;
+        SetSlot(0, "overrun.bmp", WriteFile("overrun.bmp", bytes));
+        host->SetCheck(start, kCheckBitmap, 1);
+        ASSERT_EQ(Check(kCheckBitmap), 1) << c.name;
         ASSERT_NE(StartLibrary.RangeState.mask, nullptr) << c.name;
         BitmapLayout layout;
-        ASSERT_TRUE(ReadBitmapLayout(*StartLibrary.HeldBitmap, &layout)) << c.name;
+        ASSERT_TRUE(ReadBitmapLayout(StartLibrary.HeldBitmap->Bytes(), &layout)) << c.name;
         if (uint64_t(layout.width) * uint64_t(layout.rows) > 1u << 20) {
             // Too large for the plain decode: the taken rows (0, 4000, ... 16000 from the top) are never
             // written, so the mask is colour entry 0 throughout.
@@ -218,23 +219,23 @@ TEST_F(HostileBitmapTest, RunLengthStreamsThatOverrunAreBounded) {
                 ASSERT_EQ(StartLibrary.RangeState.mask[i].y, 0) << c.name << ", mask pixel " << i;
         } else {
             const std::vector<PixelYc> expected =
-                ReferenceMask(*StartLibrary.HeldBitmap, layout, 7, 5, ConvertRgbArrayToYc);
+                ReferenceMask(StartLibrary.HeldBitmap->Bytes(), 7, 5, ConvertRgbArrayToYc);
+            ASSERT_EQ(expected.size(), 7u * 5) << c.name << ": the plain decode refuses what the layout took";
             for (size_t i = 0; i < expected.size(); ++i)
                 ASSERT_EQ(StartLibrary.RangeState.mask[i].y, expected[i].y) << c.name << ", mask pixel " << i;
         }
-        host->SetCheck(start, 2, 0);
+        host->SetCheck(start, kCheckBitmap, 0);
     }
     EXPECT_TRUE(native_system::MessagesShown().empty());
 }
 
 TEST_F(HostileBitmapTest, RefusedAtOnceEvenWhenNoMaskIsDue) {
-    host->SetTrack(start, 2, 0, false);
-    host->SetTrack(start, 3, 0, false);
-    StartLibrary.BitmapSlots.fileNames[0] = "cut.bmp";
+    host->SetTrack(start, kTrackWidth, 0, false);
+    host->SetTrack(start, kTrackHeight, 0, false);
     std::vector<uint8_t> bytes = MakeBmp(Grey24(3, 3));
     bytes.resize(60);
-    StartLibrary.BitmapSlots.filePaths[0] = WriteFile("cut.bmp", bytes);
-    host->SetCheck(start, 2, 1);
-    EXPECT_EQ(Check(2), 0);
+    SetSlot(0, "cut.bmp", WriteFile("cut.bmp", bytes));
+    host->SetCheck(start, kCheckBitmap, 1);
+    EXPECT_EQ(Check(kCheckBitmap), 0);
 }
 }  // namespace

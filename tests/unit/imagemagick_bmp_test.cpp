@@ -12,9 +12,8 @@
 #include <vector>
 
 #include "platform/native/native_system_control.h"
-#include "start/bitmap_file.h"
-#include "start/mask_decoder.h"
-#include "start/mask_render.h"
+#include "start/bitmap/bitmap_layout.h"
+#include "start/bitmap/pixel_decoder.h"
 #include "testhost/emulator/colour_conversion.h"
 #include "tests/support/temporary_folder.h"
 #include "tests/support/test_host.h"
@@ -112,13 +111,15 @@ TEST_F(ImageMagickBmpTest, EveryFileItWritesDecodesAsItDecodesIt) {
         const std::vector<uint8_t> imageMagick = ReadAll(rgb);
         ASSERT_EQ(imageMagick.size(), size_t(kWidth) * kRows * 3);
 
-        BitmapFile file;
-        ASSERT_EQ(file.Load(bmp.c_str()), 1);
+        const std::vector<uint8_t> bytes = ReadAll(bmp);
+        const ByteSpan file{bytes.data(), bytes.size()};
+        ASSERT_GE(bytes.size(), 34u);
+        ASSERT_EQ(ReadLittle16(bytes.data()), 0x4D42);  // "BM"
         BitmapLayout layout;
         ASSERT_TRUE(ReadBitmapLayout(file, &layout));
-        EXPECT_EQ(ReadLittle32(file.fileData + 14), written.infoSize);
+        EXPECT_EQ(ReadLittle32(bytes.data() + 14), written.infoSize);
         EXPECT_EQ(layout.bitCount, written.bitCount);
-        if (written.infoSize > 12) EXPECT_EQ(ReadLittle32(file.fileData + 30), written.compression);
+        if (written.infoSize > 12) EXPECT_EQ(ReadLittle32(bytes.data() + 30), written.compression);
         ASSERT_EQ(layout.width, kWidth);
         ASSERT_EQ(layout.rows, kRows);
 

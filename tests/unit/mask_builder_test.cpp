@@ -1,11 +1,11 @@
 // UpdateSettings in mask mode: the held file, the mask built only when due, the
 // check-box names following the mode, and every way of falling back to the rectangle.
-#include "start/mask_builder.h"
+#include "start/start_settings.h"
 
 #include <gtest/gtest.h>
 
 #include "pair/start_controls.h"
-#include "start/bitmap_file.h"
+#include "start/bitmap/bitmap_file.h"
 #include "start/start_texts.h"
 #include "testhost/emulator/colour_conversion.h"
 #include "tests/support/start_filter_fixture.h"
@@ -31,10 +31,6 @@ protected:
         host->InitFilter(start);
         // 2 x 2, 1 bit: white top left, black elsewhere.
         checker = WriteBmp("checker.bmp", Picture(1, 2, {{1, 0}, {0, 0}}, {kBlack, kWhite}));
-    }
-    void SetSlot(int32_t slot, const std::string& name, const std::string& path) {
-        StartLibrary.BitmapSlots.fileNames[slot] = name;
-        StartLibrary.BitmapSlots.filePaths[slot] = path;
     }
     void SetRegion(int32_t x, int32_t y, int32_t width, int32_t height) {
         host->SetTrack(start, kTrackX, x, false);
@@ -62,7 +58,7 @@ protected:
                   static_cast<const void*>(start_texts::kCheckBitmap))
             << why;
         EXPECT_EQ(StartLibrary.RangeState.mask, nullptr) << why;
-        EXPECT_EQ(StartLibrary.HeldBitmap, nullptr) << why;
+        EXPECT_EQ(StartLibrary.HeldBitmap.get(), nullptr) << why;
         EXPECT_EQ(StartLibrary.RangeState.right, start->trackValues[kTrackX] + start->trackValues[kTrackWidth]) << why;
         EXPECT_EQ(StartLibrary.RangeState.bottom, start->trackValues[kTrackY] + start->trackValues[kTrackHeight])
             << why;
@@ -91,9 +87,9 @@ TEST_F(MaskBuilderTest, BuildsTheScaledMaskTopRowFirstAndRenamesTheCheckBoxes) {
     EXPECT_EQ(gConversions, 2);                                        // one call per colour the pixels use
 
     // A change of size alone rebuilds the same picture from the held bytes.
-    BitmapFile* held = StartLibrary.HeldBitmap;
+    BitmapFile* held = StartLibrary.HeldBitmap.get();
     host->SetTrack(start, kTrackWidth, 2);
-    EXPECT_EQ(StartLibrary.HeldBitmap, held);
+    EXPECT_EQ(StartLibrary.HeldBitmap.get(), held);
     EXPECT_EQ(MaskWeights(), (std::vector<int16_t>{4096, 0, 0, 0}));
 
     // Moving the region builds nothing.
@@ -131,7 +127,7 @@ TEST_F(MaskBuilderTest, ModeSwitchEdgeCases) {
     SetSlot(0, "checker.bmp", checker);
     EnterMaskMode();
     EXPECT_EQ(Check(kCheckBitmap), 1);
-    EXPECT_NE(StartLibrary.HeldBitmap, nullptr);
+    EXPECT_NE(StartLibrary.HeldBitmap.get(), nullptr);
     EXPECT_EQ(CheckName(kCheckBitmap), "checker.bmp");
     EXPECT_EQ(StartLibrary.RangeState.mask, nullptr);
     EXPECT_EQ(gConversions, 0);
@@ -150,17 +146,54 @@ TEST_F(MaskBuilderTest, ModeSwitchEdgeCases) {
     EXPECT_EQ(StartLibrary.RangeState.bottom, 2);
 }
 
+// A name emptied while its path stayed (the store's numbered name of slot 0 without its path, after
+// the older pair): mask mode is refused, but the path is read first, as for a named slot.
+TEST_F(MaskBuilderTest, AnEmptiedNameWithItsPathLeftStillReadsTheFile) {
+    const std::string notBitmap = WriteFile("text.bmp", std::vector<uint8_t>(60, 'x'));
+    SetRegion(0, 0, 2, 2);
+    struct Case {
+        const char* name;
+        std::string path;
+        size_t messages;
+    };
+    const Case cases[] = {
+        {"a file that is no BMP shows its box", notBitmap, 1},
+        {"a BMP is read and let go", checker, 0},
+    };
+    for (const Case& c : cases) {
+        native_system::ResetRecords();
+        SetSlot(0, "", c.path);
+        const size_t readsBefore = native_system::AllocationCount(kNativeTemporaryMemory);
+        EnterMaskMode();
+        EXPECT_GT(native_system::AllocationCount(kNativeTemporaryMemory), readsBefore) << c.name << ": the file read";
+        EXPECT_EQ(native_system::MessagesShown().size(), c.messages) << c.name;
+        ExpectRectangleMode(c.name);
+        EXPECT_EQ(native_system::LiveBlocks(kNativeTemporaryMemory), 0u) << c.name;
+    }
+
+    // The held file's own path under an emptied name: nothing to read again, and the file is dropped.
+    SetSlot(1, "checker.bmp", checker);
+    SetSlot(0, "", checker);
+    host->SetTrack(start, kTrackSlot, 1, false);
+    EnterMaskMode();
+    ASSERT_NE(StartLibrary.HeldBitmap.get(), nullptr);
+    const size_t readsBefore = native_system::AllocationCount(kNativeTemporaryMemory);
+    host->SetTrack(start, kTrackSlot, 0);
+    EXPECT_EQ(native_system::AllocationCount(kNativeTemporaryMemory), readsBefore);
+    ExpectRectangleMode("the held file under an emptied name");
+}
+
 TEST_F(MaskBuilderTest, SlotsThatShareAPathKeepTheHeldFile) {
     SetSlot(3, "a.bmp", checker);
     SetSlot(4, "b.bmp", checker);
     SetRegion(0, 0, 2, 2);
     host->SetTrack(start, kTrackSlot, 3, false);
     EnterMaskMode();
-    BitmapFile* held = StartLibrary.HeldBitmap;
+    BitmapFile* held = StartLibrary.HeldBitmap.get();
     ASSERT_NE(held, nullptr);
     gConversions = 0;
     host->SetTrack(start, kTrackSlot, 4);
-    EXPECT_EQ(StartLibrary.HeldBitmap, held);
+    EXPECT_EQ(StartLibrary.HeldBitmap.get(), held);
     EXPECT_EQ(gConversions, 0);
     EXPECT_EQ(CheckName(kCheckBitmap), "b.bmp");
     host->SetTrack(start, kTrackWidth, 4);  // unless the size changed
@@ -185,7 +218,7 @@ TEST_F(MaskBuilderTest, ANameWithAnEmptyPathKeepsMaskModeAndTheOldMask) {
     EXPECT_EQ(Check(kCheckBitmap), 1);
     EXPECT_EQ(CheckName(kCheckInsideOnly), start_texts::kCheckWhiteOnly);
     EXPECT_EQ(CheckName(kCheckBitmap), "lost.bmp");
-    EXPECT_EQ(StartLibrary.HeldBitmap, nullptr);
+    EXPECT_EQ(StartLibrary.HeldBitmap.get(), nullptr);
     EXPECT_EQ(StartLibrary.RangeState.mask, mask);
     EXPECT_EQ(StartLibrary.RangeState.right, 2);
     EXPECT_EQ(StartLibrary.RangeState.bottom, 2);
@@ -199,7 +232,7 @@ TEST_F(MaskBuilderTest, AFilePickedInMaskModeTakesEffectAtTheNextUpdate) {
     const std::string white = WriteBmp("white.bmp", Picture(8, 1, {{0}}, {kWhite}));
     native_system::QueueFileDialogAnswer({true, "white.bmp", white});
     PressSelectButton();
-    EXPECT_EQ(SlotPath(0), white);
+    EXPECT_EQ(SlotPath(StartLibrary.BitmapSlots, 0), white);
     EXPECT_EQ(Label(), "0:white.bmp");
     EXPECT_EQ(MaskWeights(), before);
     EXPECT_EQ(CheckName(kCheckBitmap), "checker.bmp");

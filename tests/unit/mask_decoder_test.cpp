@@ -1,14 +1,13 @@
 // Decoding a held BMP file into PixelYc at every depth and encoding, and scaling it to the region.
-#include "start/mask_decoder.h"
+#include "start/bitmap/bitmap_layout.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/native/native_system_control.h"
-#include "start/bitmap_file.h"
-#include "start/mask_render.h"
-#include "start/mask_scaler.h"
+#include "start/bitmap/nearest_scaler.h"
+#include "tests/support/mask_model.h"
+#include "start/bitmap/pixel_decoder.h"
 #include "tests/support/bmp_fixture.h"
-#include "tests/support/temporary_folder.h"
 #include "tests/support/test_host.h"
 
 namespace {
@@ -33,29 +32,25 @@ TEST(BitmapRowStride, FollowsTheDepthAndRoundsUpToFourBytes) {
         EXPECT_EQ(BitmapRowStride(c.bitCount, c.width), c.stride) << c.bitCount << " bits, " << c.width << " wide";
 }
 
+ByteSpan SpanOf(const std::vector<uint8_t>& bytes) { return ByteSpan{bytes.data(), bytes.size()}; }
+
 class MaskDecoderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        native_system::AllowAllMemory();
-        folder = MakeTemporaryFolder("mask-decoder");
-        ASSERT_FALSE(folder.empty());
-    }
-    // The decoded image, top row first, as 0xRRGGBB per pixel.
+    void SetUp() override { native_system::AllowAllMemory(); }
+    // The decoded image, top row first, as 0xRRGGBB per pixel; nothing when the file is refused.
     std::vector<std::vector<uint32_t>> Decode(const std::vector<uint8_t>& bytes) {
-        const std::string path = folder + "/picture.bmp";
-        EXPECT_TRUE(WriteBytes(path, bytes));
-        BitmapFile file;
         BitmapLayout layout;
-        if (file.Load(path.c_str()) != 1 || !ReadBitmapLayout(file, &layout)) return {};
+        // A file that does not begin with "BM" never gets past the load.
+        if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M' || !ReadBitmapLayout(SpanOf(bytes), &layout))
+            return {};
         // At the picture's own size the scale takes every pixel once.
         std::vector<PixelYc> image(size_t(layout.width) * layout.rows);
-        EXPECT_TRUE(RenderMask(file, layout, image.data(), layout.width, layout.rows, KeepRgb));
+        EXPECT_TRUE(RenderMask(SpanOf(bytes), layout, image.data(), layout.width, layout.rows, KeepRgb));
         std::vector<std::vector<uint32_t>> rows(size_t(layout.rows));
         for (int32_t r = 0; r < layout.rows; ++r)
             for (int32_t c = 0; c < layout.width; ++c) rows[r].push_back(ColourOf(image[size_t(r) * layout.width + c]));
         return rows;
     }
-    std::string folder;
 };
 
 // Colour-table indices replaced by their colours.
@@ -159,7 +154,8 @@ TEST_F(MaskDecoderTest, EveryDepthGivesTheColoursOfItsRowsTopRowFirst) {
     for (const Case& c : cases) EXPECT_EQ(Decode(MakeBmp(c.picture)), c.expected) << c.name;
 }
 
-TEST(ScaleNearest, TakesTheSourceColumnsAndRowsOfTheSummedSteps) {
+// The plug-in's scaler and the tests' model scaler, which the reference decoder uses, follow one rule.
+TEST(NearestScaling, TakesTheSourceColumnsAndRowsOfTheSummedSteps) {
     struct Case {
         int32_t from, to;
         std::vector<std::pair<int32_t, int32_t>> taken;  // mask index, source index
@@ -172,15 +168,18 @@ TEST(ScaleNearest, TakesTheSourceColumnsAndRowsOfTheSummedSteps) {
         {3, 3, {{0, 0}, {1, 1}, {2, 2}}},
     };
     for (const Case& c : cases) {
-        // Along the columns: a one-row image whose pixel holds its column.
+        std::vector<int32_t> indices(size_t(c.to), -1);
+        NearestSourceIndices(c.from, c.to, indices.data());
+        // The model along the columns: a one-row image whose pixel holds its column.
         std::vector<PixelYc> row(size_t(c.from));
         for (int32_t i = 0; i < c.from; ++i) row[size_t(i)] = PixelYc{int16_t(i), int16_t(i + 1), int16_t(i + 2)};
         std::vector<PixelYc> wide(size_t(c.to), PixelYc{-1, -1, -1});
-        ScaleNearest(row.data(), c.from, 1, wide.data(), c.to, 1);
+        ModelScaleInto(row.data(), c.from, 1, wide.data(), c.to, 1);
         // Along the rows: a one-column image, the same numbers.
         std::vector<PixelYc> tall(size_t(c.to), PixelYc{-1, -1, -1});
-        ScaleNearest(row.data(), 1, c.from, tall.data(), 1, c.to);
+        ModelScaleInto(row.data(), 1, c.from, tall.data(), 1, c.to);
         for (auto [maskIndex, sourceIndex] : c.taken) {
+            EXPECT_EQ(indices[size_t(maskIndex)], sourceIndex) << c.from << " to " << c.to << ", index " << maskIndex;
             EXPECT_EQ(wide[size_t(maskIndex)].y, sourceIndex) << c.from << " to " << c.to << ", column " << maskIndex;
             EXPECT_EQ(wide[size_t(maskIndex)].cr, sourceIndex + 2) << "all three components";
             EXPECT_EQ(tall[size_t(maskIndex)].y, sourceIndex) << c.from << " to " << c.to << ", row " << maskIndex;
@@ -188,22 +187,35 @@ TEST(ScaleNearest, TakesTheSourceColumnsAndRowsOfTheSummedSteps) {
     }
 }
 
-TEST(ScaleNearest, ASizeOfZeroWritesNothing) {
+TEST(NearestScaling, ASizeOfZeroWritesNothing) {
+    int32_t indices[2] = {-1, -1};
+    NearestSourceIndices(2, 0, indices);
+    NearestSourceIndices(0, 2, indices);
+    EXPECT_EQ(indices[0], -1);
+    EXPECT_EQ(indices[1], -1);
     const PixelYc image[2] = {{1, 1, 1}, {2, 2, 2}};
     PixelYc mask[2] = {{-1, -1, -1}, {-1, -1, -1}};
-    ScaleNearest(image, 2, 1, mask, 0, 2);
-    ScaleNearest(image, 2, 1, mask, 2, 0);
+    ModelScaleInto(image, 2, 1, mask, 0, 2);
+    ModelScaleInto(image, 2, 1, mask, 2, 0);
     EXPECT_EQ(mask[0].y, -1);
     EXPECT_EQ(mask[1].y, -1);
 }
 
-TEST(ScaleNearest, ScalesRowsAndColumnsTogether) {
+TEST_F(MaskDecoderTest, ScalesRowsAndColumnsTogether) {
     // 2 x 2 to 4 x 3: columns 0, 0, 1, 1; rows 0, 0, 1 (step 2/3 summed: 0, 0.67, 1.33).
-    const PixelYc image[4] = {{0, 0, 0}, {1, 0, 0}, {10, 0, 0}, {11, 0, 0}};
+    const std::vector<uint8_t> bytes = MakeBmp(Picture(24, 2, {{0x000000, 0x000001}, {0x00000A, 0x00000B}}));
+    BitmapLayout layout;
+    ASSERT_TRUE(ReadBitmapLayout(SpanOf(bytes), &layout));
     std::vector<PixelYc> mask(12);
-    ScaleNearest(image, 2, 2, mask.data(), 4, 3);
+    ASSERT_TRUE(RenderMask(SpanOf(bytes), layout, mask.data(), 4, 3, KeepRgb));
+    const PixelYc image[4] = {{0, 0, 0}, {0, 0, 1}, {0, 0, 10}, {0, 0, 11}};
+    std::vector<PixelYc> model(12);
+    ModelScaleInto(image, 2, 2, model.data(), 4, 3);
     const int16_t expected[12] = {0, 0, 1, 1, 0, 0, 1, 1, 10, 10, 11, 11};
-    for (int i = 0; i < 12; ++i) EXPECT_EQ(mask[size_t(i)].y, expected[i]) << "element " << i;
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(mask[size_t(i)].cr, expected[i]) << "element " << i;
+        EXPECT_EQ(model[size_t(i)].cr, expected[i]) << "model, element " << i;
+    }
 }
 }  // namespace
 
@@ -234,12 +246,9 @@ TEST_F(MaskDecoderTest, TheColourTableFollowsTheHeaderAndItsMasks) {
          4, 0},
     };
     for (const Case& c : cases) {
-        const std::string path = folder + "/layout.bmp";
-        ASSERT_TRUE(WriteBytes(path, MakeBmp(c.picture)));
-        BitmapFile file;
+        const std::vector<uint8_t> bytes = MakeBmp(c.picture);
         BitmapLayout layout;
-        ASSERT_EQ(file.Load(path.c_str()), 1) << c.name;
-        ASSERT_TRUE(ReadBitmapLayout(file, &layout)) << c.name;
+        ASSERT_TRUE(ReadBitmapLayout(SpanOf(bytes), &layout)) << c.name;
         EXPECT_EQ(layout.tableOffset, c.tableOffset) << c.name;
         EXPECT_EQ(layout.tableEntrySize, c.entrySize) << c.name;
         EXPECT_EQ(layout.tableEntries, c.entries) << c.name;

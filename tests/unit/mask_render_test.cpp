@@ -1,7 +1,7 @@
 // The mask built in the mask's size against the plain road (decode every pixel,
 // then scale) over random files of every encoding and random mask sizes: the two
 // must agree bit for bit, and the build must decode only what the scale takes.
-#include "start/mask_render.h"
+#include "start/bitmap/pixel_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,11 @@
 #include <random>
 
 #include "platform/native/native_system_control.h"
-#include "start/bitmap_file.h"
-#include "start/mask_decoder.h"
+#include "start/bitmap/bitmap_layout.h"
 #include "testhost/emulator/colour_conversion.h"
 #include "tests/support/bmp_fixture.h"
+#include "tests/support/range_model.h"
 #include "tests/support/reference_decoder.h"
-#include "tests/support/temporary_folder.h"
 #include "tests/support/test_host.h"
 
 namespace {
@@ -122,39 +121,26 @@ BmpPicture RandomPicture(std::mt19937& random, const Format& format) {
     return picture;
 }
 
+ByteSpan SpanOf(const std::vector<uint8_t>& bytes) { return ByteSpan{bytes.data(), bytes.size()}; }
+
 class MaskRenderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        native_system::AllowAllMemory();
-        folder = MakeTemporaryFolder("mask-render");
-        ASSERT_FALSE(folder.empty());
-    }
-    bool Load(const std::vector<uint8_t>& bytes, BitmapFile* file, BitmapLayout* layout) {
-        const std::string path = folder + "/picture.bmp";
-        EXPECT_TRUE(WriteBytes(path, bytes));
-        return file->Load(path.c_str()) == 1 && ReadBitmapLayout(*file, layout);
-    }
-    std::string folder;
+    void SetUp() override { native_system::AllowAllMemory(); }
 };
-
-bool SameMask(const std::vector<PixelYc>& a, const std::vector<PixelYc>& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(PixelYc)) == 0;
-}
 
 TEST_F(MaskRenderTest, EqualsTheWholePictureDecodedAndScaled) {
     std::mt19937 random(20261218);
     for (const Format& format : kFormats) {
         for (int trial = 0; trial < 25; ++trial) {
-            const BmpPicture picture = RandomPicture(random, format);
-            BitmapFile file;
+            const std::vector<uint8_t> file = MakeBmp(RandomPicture(random, format));
             BitmapLayout layout;
-            ASSERT_TRUE(Load(MakeBmp(picture), &file, &layout)) << format.name << ", trial " << trial;
+            ASSERT_TRUE(ReadBitmapLayout(SpanOf(file), &layout)) << format.name << ", trial " << trial;
             // Smaller, larger and equal sizes, and the steps' single-precision corners.
             const int32_t width = trial % 5 == 0 ? layout.width : int32_t(1 + random() % 400);
             const int32_t height = trial % 5 == 0 ? layout.rows : int32_t(1 + random() % 300);
             std::vector<PixelYc> mask(size_t(width) * size_t(height), PixelYc{-1, -1, -1});
-            ASSERT_TRUE(RenderMask(file, layout, mask.data(), width, height, ConvertRgbArrayToYc));
-            EXPECT_TRUE(SameMask(mask, ReferenceMask(file, layout, width, height, ConvertRgbArrayToYc)))
+            ASSERT_TRUE(RenderMask(SpanOf(file), layout, mask.data(), width, height, ConvertRgbArrayToYc));
+            EXPECT_TRUE(SamePixels(mask, ReferenceMask(SpanOf(file), width, height, ConvertRgbArrayToYc)))
                 << format.name << ", " << layout.width << " x " << layout.rows << " into " << width << " x " << height;
         }
     }
@@ -171,14 +157,13 @@ TEST_F(MaskRenderTest, RandomBytesThatPassTheLayoutAgreeToo) {
             for (size_t i = offBits; i < bytes.size(); ++i)
                 if (random() % 4 == 0) bytes[i] = uint8_t(random());
             if (random() % 3 == 0) bytes.resize(offBits + (bytes.size() - offBits) * (random() % 100) / 100);
-            BitmapFile file;
             BitmapLayout layout;
-            if (!Load(bytes, &file, &layout)) continue;
+            if (!ReadBitmapLayout(SpanOf(bytes), &layout)) continue;
             ++accepted;
             const int32_t width = int32_t(1 + random() % 200), height = int32_t(1 + random() % 200);
             std::vector<PixelYc> mask(size_t(width) * size_t(height));
-            ASSERT_TRUE(RenderMask(file, layout, mask.data(), width, height, ConvertRgbArrayToYc));
-            EXPECT_TRUE(SameMask(mask, ReferenceMask(file, layout, width, height, ConvertRgbArrayToYc)))
+            ASSERT_TRUE(RenderMask(SpanOf(bytes), layout, mask.data(), width, height, ConvertRgbArrayToYc));
+            EXPECT_TRUE(SamePixels(mask, ReferenceMask(SpanOf(bytes), width, height, ConvertRgbArrayToYc)))
                 << format.name << ", trial " << trial;
         }
     }
@@ -196,33 +181,31 @@ TEST_F(MaskRenderTest, DecodesEachTakenRowOnceInOneCall) {
     const Case cases[] = {
         {24, 40, 30, 30, 30 * 40}, {16, 40, 30, 30, 30 * 40}, {24, 600, 400, 200, 200 * 300}, {32, 1, 1, 1, 1}};
     for (const Case& c : cases) {
-        BitmapFile file;
+        const std::vector<uint8_t> file = MakeBmp(
+            Picture(c.bitCount, 300, std::vector<std::vector<uint32_t>>(200, std::vector<uint32_t>(300, 0x123456))));
         BitmapLayout layout;
-        ASSERT_TRUE(
-            Load(MakeBmp(Picture(c.bitCount, 300,
-                                 std::vector<std::vector<uint32_t>>(200, std::vector<uint32_t>(300, 0x123456)))),
-                 &file, &layout));
+        ASSERT_TRUE(ReadBitmapLayout(SpanOf(file), &layout));
         std::vector<PixelYc> mask(size_t(c.width) * size_t(c.height));
         gCalls = gPixels = 0;
-        ASSERT_TRUE(RenderMask(file, layout, mask.data(), c.width, c.height, CountingRgbToYc));
+        ASSERT_TRUE(RenderMask(SpanOf(file), layout, mask.data(), c.width, c.height, CountingRgbToYc));
         EXPECT_EQ(gCalls, c.calls) << c.bitCount << " bits into " << c.width << " x " << c.height;
         EXPECT_EQ(gPixels, c.pixels) << c.bitCount << " bits into " << c.width << " x " << c.height;
     }
 }
 
 TEST_F(MaskRenderTest, NoWorkingRowsLeaveTheMaskUntouched) {
-    BitmapFile file;
+    const std::vector<uint8_t> file = MakeBmp(Picture(24, 2, {{0xFFFFFF, 0}}));
     BitmapLayout layout;
-    ASSERT_TRUE(Load(MakeBmp(Picture(24, 2, {{0xFFFFFF, 0}})), &file, &layout));
+    ASSERT_TRUE(ReadBitmapLayout(SpanOf(file), &layout));
     std::vector<PixelYc> mask(4, PixelYc{-1, -1, -1});
     native_system::RefuseMemory(kNativeTemporaryMemory, 0);
-    EXPECT_FALSE(RenderMask(file, layout, mask.data(), 2, 2, ConvertRgbArrayToYc));
+    EXPECT_FALSE(RenderMask(SpanOf(file), layout, mask.data(), 2, 2, ConvertRgbArrayToYc));
     native_system::AllowAllMemory();
     for (const PixelYc& pixel : mask) EXPECT_EQ(pixel.y, -1);
     // A mask of no pixels needs no working rows.
     native_system::RefuseMemory(kNativeTemporaryMemory, 0);
-    EXPECT_TRUE(RenderMask(file, layout, mask.data(), 0, 2, ConvertRgbArrayToYc));
+    EXPECT_TRUE(RenderMask(SpanOf(file), layout, mask.data(), 0, 2, ConvertRgbArrayToYc));
     native_system::AllowAllMemory();
-    EXPECT_EQ(native_system::LiveBlocks(kNativeTemporaryMemory), 1u);  // the file's bytes alone
+    EXPECT_EQ(native_system::LiveBlocks(kNativeTemporaryMemory), 0u);  // nothing left of the refused build
 }
 }  // namespace

@@ -7,17 +7,21 @@
 #include <climits>
 #include <functional>
 
-#include "start/bitmap_file.h"
-#include "start/mask_builder.h"
-#include "start/settings_decision.h"
+#include "pair/start_controls.h"
+#include "start/bitmap/bitmap_file.h"
+#include "start/start_settings.h"
+#include "start/start_settings.h"
 #include "start/start_texts.h"
 #include "testhost/emulator/colour_conversion.h"
-#include "tests/support/mask_model.h"
+#include "tests/support/nested_calls.h"
 #include "tests/support/range_model.h"
 #include "tests/support/start_filter_fixture.h"
 
 namespace {
-constexpr int32_t kBadSlot = 1, kGoodSlot = 2, kOtherSlot = 3;
+using namespace start_controls;
+using nested_calls::kBadSlot;
+using nested_calls::kGoodSlot;
+constexpr int32_t kOtherSlot = 3;
 constexpr int32_t kX = 2, kY = 1, kWidth = 6, kHeight = 4;
 
 class NestedCallsTest : public StartFilterFixture {
@@ -30,63 +34,39 @@ protected:
         SetSlot(kBadSlot, "bad.bmp", WriteFile("bad.bmp", {'n', 'o', 't', ' ', 'a', ' ', 'B', 'M', 'P'}));
         SetSlot(kGoodSlot, "good.bmp", WriteBmp("good.bmp", good));
         SetSlot(kOtherSlot, "other.bmp", WriteBmp("other.bmp", other));
-        host->SetTrack(start, 0, kX, false);
-        host->SetTrack(start, 1, kY, false);
-        host->SetTrack(start, 2, kWidth, false);
-        host->SetTrack(start, 3, kHeight, false);
-    }
-    void SetSlot(int32_t slot, const std::string& name, const std::string& path) {
-        StartLibrary.BitmapSlots.fileNames[slot] = name;
-        StartLibrary.BitmapSlots.filePaths[slot] = path;
+        host->SetTrack(start, kTrackX, kX, false);
+        host->SetTrack(start, kTrackY, kY, false);
+        host->SetTrack(start, kTrackWidth, kWidth, false);
+        host->SetTrack(start, kTrackHeight, kHeight, false);
     }
     // Mask mode on the bad slot: the box comes up and `during` runs inside it.
     void TickMaskOnBadSlot(std::function<void()> during) {
-        host->SetTrack(start, 4, kBadSlot, false);
+        host->SetTrack(start, kTrackSlot, kBadSlot, false);
         native_system::WhileNextMessageShown(std::move(during));
-        host->SetCheck(start, 2, 1);
+        host->SetCheck(start, kCheckBitmap, 1);
     }
     int32_t Track(int index) const { return start->trackValues[size_t(index)]; }
 
-    // Rectangle mode as a whole, or mask mode with the slot's picture at words 7 x 8.
+    // Rectangle mode as a whole, or mask mode with the slot's picture at words 7 x 8, held from its path.
     void ExpectWhole(const char* why) const {
-        if (Check(2) == 0) {
-            EXPECT_EQ(CheckName(0), start_texts::kCheckInsideOnly) << why;
-            EXPECT_EQ(CheckName(2), start_texts::kCheckBitmap) << why;
-            EXPECT_EQ(StartLibrary.RangeState.mask, nullptr) << why;
-            EXPECT_EQ(StartLibrary.HeldBitmap, nullptr) << why;
-            EXPECT_EQ(StartLibrary.RangeState.right, Track(0) + Track(2)) << why;
-            EXPECT_EQ(StartLibrary.RangeState.bottom, Track(1) + Track(3)) << why;
+        const int32_t slot = Track(kTrackSlot);
+        const BmpPicture* picture = slot == kGoodSlot ? &good : slot == kOtherSlot ? &other : nullptr;
+        ExpectWholeMode(*start, StartLibrary.RangeState, picture, SlotName(StartLibrary.BitmapSlots, slot), why);
+        if (Check(kCheckBitmap) == 0) {
+            EXPECT_EQ(StartLibrary.HeldBitmap.get(), nullptr) << why;
             return;
         }
-        const int32_t slot = Track(4);
-        const BmpPicture& picture = slot == kGoodSlot ? good : other;
-        ASSERT_TRUE(slot == kGoodSlot || slot == kOtherSlot) << why << ": mask mode on slot " << slot;
-        ASSERT_NE(StartLibrary.HeldBitmap, nullptr) << why;
-        EXPECT_EQ(StartLibrary.HeldBitmap->path, StartLibrary.BitmapSlots.filePaths[slot]) << why;
-        EXPECT_EQ(CheckName(2), StartLibrary.BitmapSlots.fileNames[slot]) << why;
-        EXPECT_EQ(CheckName(0), start_texts::kCheckWhiteOnly) << why;
-        ASSERT_EQ(StartLibrary.RangeState.right, Track(2)) << why;
-        ASSERT_EQ(StartLibrary.RangeState.bottom, Track(3)) << why;
-        ASSERT_NE(StartLibrary.RangeState.mask, nullptr) << why;
-        const std::vector<PixelYc> expected = ModelScaledMask(ModelDecodedPicture(picture), picture.width,
-                                                              int32_t(picture.rows.size()), Track(2), Track(3));
-        for (size_t i = 0; i < expected.size(); ++i)
-            ASSERT_EQ(StartLibrary.RangeState.mask[i].y, expected[i].y) << why << ": mask pixel " << i;
+        ASSERT_NE(StartLibrary.HeldBitmap.get(), nullptr) << why;
+        EXPECT_EQ(StartLibrary.HeldBitmap->path, SlotPath(StartLibrary.BitmapSlots, slot)) << why;
     }
 
     BmpPicture good, other;
 };
 
-struct NestedCase {
-    const char* name;
-    std::function<void(Host&, HostedFilter*)> during;  // runs while the bad file's box is up
-    int32_t checkAfter;                            // check box 2 once the outer call is back
-};
-
-class NestedInMessageBox : public NestedCallsTest, public ::testing::WithParamInterface<NestedCase> {};
+class NestedInMessageBox : public NestedCallsTest, public ::testing::WithParamInterface<NestedCallCase> {};
 
 TEST_P(NestedInMessageBox, LeavesTheFilterWhole) {
-    const NestedCase& c = GetParam();
+    const NestedCallCase& c = GetParam();
     bool ran = false;
     TickMaskOnBadSlot([&] {
         ran = true;
@@ -94,47 +74,26 @@ TEST_P(NestedInMessageBox, LeavesTheFilterWhole) {
     });
     ASSERT_TRUE(ran);
     EXPECT_EQ(native_system::MessagesShown()[0].owner, SettingsWindow()) << "the box is the settings window's";
-    EXPECT_EQ(Check(2), c.checkAfter);
+    EXPECT_EQ(native_system::MessagesShown().size(), c.showsAnotherBox ? 2u : 1u);
+    EXPECT_EQ(Check(kCheckBitmap), c.checkAfter);
     ExpectWhole(c.name);
     // An ordinary round afterwards: mask mode on the good slot.
-    host->SetTrack(start, 4, kGoodSlot, false);
-    host->SetCheck(start, 2, 1);
-    EXPECT_EQ(Check(2), 1);
+    host->SetTrack(start, kTrackSlot, kGoodSlot, false);
+    host->SetCheck(start, kCheckBitmap, 1);
+    EXPECT_EQ(Check(kCheckBitmap), 1);
     ExpectWhole("the round after");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Calls, NestedInMessageBox,
-    ::testing::Values(
-        NestedCase{"width changed", [](Host& host, HostedFilter* start) { host.SetTrack(start, 2, 9); }, 0},
-        NestedCase{"slot changed to a good file",
-                   [](Host& host, HostedFilter* start) { host.SetTrack(start, 4, kGoodSlot); }, 1},
-        NestedCase{"bitmap unticked", [](Host& host, HostedFilter* start) { host.SetCheck(start, 2, 0); }, 0},
-        NestedCase{"good slot, then its width",
-                   [](Host& host, HostedFilter* start) {
-                       host.SetTrack(start, 4, kGoodSlot);
-                       host.SetTrack(start, 2, 3);
-                   },
-                   1},
-        NestedCase{"a frame",
-                   [](Host& host, HostedFilter* start) {
-                       HostFrame frame(8, 6, 8, 6);
-                       host.ProcessFrame(start, frame);
-                   },
-                   0}),
-    [](const ::testing::TestParamInfo<NestedCase>& info) {
-        std::string name;
-        for (const char* c = info.param.name; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Calls, NestedInMessageBox, ::testing::ValuesIn(NestedCallCases()),
+                         [](const ::testing::TestParamInfo<NestedCallCase>& info) { return std::string(info.param.name); });
 
 TEST_F(NestedCallsTest, AFrameDuringTheBoxSeesTheMaskAsItWasBuilt) {
-    host->SetTrack(start, 4, kGoodSlot, false);
-    host->SetCheck(start, 2, 1);
+    host->SetTrack(start, kTrackSlot, kGoodSlot, false);
+    host->SetCheck(start, kCheckBitmap, 1);
     ExpectWhole("good slot");
     PixelYc* mask = StartLibrary.RangeState.mask;
     // The user moves to the bad slot: while its box is up a frame sees the good mask, whole.
-    host->SetTrack(start, 4, kBadSlot, false);
+    host->SetTrack(start, kTrackSlot, kBadSlot, false);
     bool sawWholeMask = false;
     native_system::WhileNextMessageShown([&] {
         HostFrame frame(10, 6, 10, 6);
@@ -145,7 +104,7 @@ TEST_F(NestedCallsTest, AFrameDuringTheBoxSeesTheMaskAsItWasBuilt) {
     });
     host->UpdateSettings(start);
     EXPECT_TRUE(sawWholeMask);
-    EXPECT_EQ(Check(2), 0);
+    EXPECT_EQ(Check(kCheckBitmap), 0);
     ExpectWhole("bad slot refused");
 }
 
@@ -153,7 +112,7 @@ TEST_F(NestedCallsTest, AnExitDuringTheBoxEndsTheOuterCallWithNothingLeft) {
     const int redraws = start->redrawCount;
     TickMaskOnBadSlot([&] { host->ExitAll(); });
     EXPECT_EQ(start->redrawCount, redraws) << "nothing to redraw after the exit";
-    EXPECT_EQ(StartLibrary.HeldBitmap, nullptr);
+    EXPECT_EQ(StartLibrary.HeldBitmap.get(), nullptr);
     EXPECT_EQ(StartLibrary.RangeState.mask, nullptr);
     EXPECT_EQ(StartLibrary.RangeState.snapshot, nullptr);
     EXPECT_EQ(native_system::LiveBlocks(kNativeTemporaryMemory), 0u);
@@ -161,8 +120,8 @@ TEST_F(NestedCallsTest, AnExitDuringTheBoxEndsTheOuterCallWithNothingLeft) {
     // Started again, the filter works as usual.
     host->InitFilter(start);
     SetSlot(kGoodSlot, "good.bmp", folder + "/good.bmp");
-    host->SetTrack(start, 4, kGoodSlot, false);
-    host->SetCheck(start, 2, 1);
+    host->SetTrack(start, kTrackSlot, kGoodSlot, false);
+    host->SetCheck(start, kCheckBitmap, 1);
     ExpectWhole("after a new start");
 }
 
@@ -170,22 +129,22 @@ TEST_F(NestedCallsTest, ABoxInsideABoxIsDecidedByTheNewestSettings) {
     // Inside the first box the width changes, which loads the bad file again: inside that
     // second box the user picks the other slot.
     TickMaskOnBadSlot([&] {
-        native_system::WhileNextMessageShown([&] { host->SetTrack(start, 4, kOtherSlot); });
-        host->SetTrack(start, 2, 5);
+        native_system::WhileNextMessageShown([&] { host->SetTrack(start, kTrackSlot, kOtherSlot); });
+        host->SetTrack(start, kTrackWidth, 5);
     });
     EXPECT_EQ(native_system::MessagesShown().size(), 2u);
-    EXPECT_EQ(Check(2), 1);
-    EXPECT_EQ(Track(4), kOtherSlot);
+    EXPECT_EQ(Check(kCheckBitmap), 1);
+    EXPECT_EQ(Track(kTrackSlot), kOtherSlot);
     ExpectWhole("other slot from the innermost call");
 }
 
 TEST_F(NestedCallsTest, TheFileDialogOutlivesNestedCallsSecondClicksAndExit) {
     // UpdateSettings and a frame while the dialog is open: the pick goes to the slot current when it closes,
     // and a second click on the button opens nothing.
-    host->SetTrack(start, 4, 5);
+    host->SetTrack(start, kTrackSlot, 5);
     native_system::QueueFileDialogAnswer({true, "picked.bmp", folder + "/picked.bmp"});
     native_system::WhileNextFileDialogOpen([&] {
-        host->SetTrack(start, 4, 7);
+        host->SetTrack(start, kTrackSlot, 7);
         HostFrame frame(4, 4, 4, 4);
         host->ProcessFrame(start, frame);
         PressSelectButton();
@@ -209,10 +168,10 @@ TEST_F(NestedCallsTest, TheFileDialogOutlivesNestedCallsSecondClicksAndExit) {
 
 TEST_F(NestedCallsTest, RectangleEdgesPastTheIntegerRangeStopAtItsEnd) {
     // Values a host might pass without clamping: the edges saturate on both paths.
-    start->trackValues[0] = INT32_MAX;
-    start->trackValues[2] = 5;
-    start->trackValues[1] = INT32_MAX - 1;
-    start->trackValues[3] = 720;
+    start->trackValues[kTrackX] = INT32_MAX;
+    start->trackValues[kTrackWidth] = 5;
+    start->trackValues[kTrackY] = INT32_MAX - 1;
+    start->trackValues[kTrackHeight] = 720;
     host->UpdateSettings(start);
     EXPECT_EQ(StartLibrary.RangeState.right, INT32_MAX);
     EXPECT_EQ(StartLibrary.RangeState.bottom, INT32_MAX);
@@ -229,26 +188,52 @@ TEST(SettingsDecision, FollowsTheModeTable) {
         SettingsFacts facts;
         SettingsDecision expected;
     };
-    // facts: asked, named, path, holding, held is slot's, built for size, size empty
     const Case cases[] = {
         {"rectangle mode drops the held file",
-         {false, true, true, true, true, true, false},
-         {false, true, false, false}},
-        {"an unnamed slot reads nothing",
-         {true, false, true, false, false, false, false},
-         {false, false, false, false}},
-        {"a new file is loaded and built", {true, true, true, false, false, false, false}, {true, false, true, true}},
-        {"a new file at 0 x 0 is not built", {true, true, true, false, false, false, true}, {true, false, true, false}},
-        {"another path replaces the held file", {true, true, true, true, false, true, false}, {true, true, true, true}},
+         {.maskAsked = false, .slotNamed = true, .slotHasPath = true, .holding = true, .heldIsSlotFile = true,
+          .builtForSize = true, .sizeIsEmpty = false},
+         {.maskMode = false, .dropHeld = true, .loadSlotFile = false, .buildMask = false}},
+        // Mask mode is refused, yet the path is read: a file that is no BMP still shows its box.
+        {"an emptied name with its path left still reads the file",
+         {.maskAsked = true, .slotNamed = false, .slotHasPath = true, .holding = false, .heldIsSlotFile = false,
+          .builtForSize = false, .sizeIsEmpty = false},
+         {.maskMode = false, .dropHeld = false, .loadSlotFile = true, .buildMask = false}},
+        {"an emptied name drops another held file and reads its own",
+         {.maskAsked = true, .slotNamed = false, .slotHasPath = true, .holding = true, .heldIsSlotFile = false,
+          .builtForSize = true, .sizeIsEmpty = false},
+         {.maskMode = false, .dropHeld = true, .loadSlotFile = true, .buildMask = false}},
+        {"an emptied name over the held file reads nothing and drops it",
+         {.maskAsked = true, .slotNamed = false, .slotHasPath = true, .holding = true, .heldIsSlotFile = true,
+          .builtForSize = true, .sizeIsEmpty = false},
+         {.maskMode = false, .dropHeld = true, .loadSlotFile = false, .buildMask = false}},
+        {"an empty slot reads nothing",
+         {.maskAsked = true, .slotNamed = false, .slotHasPath = false, .holding = false, .heldIsSlotFile = false,
+          .builtForSize = false, .sizeIsEmpty = false},
+         {.maskMode = false, .dropHeld = false, .loadSlotFile = false, .buildMask = false}},
+        {"a new file is loaded and built",
+         {.maskAsked = true, .slotNamed = true, .slotHasPath = true, .holding = false, .heldIsSlotFile = false,
+          .builtForSize = false, .sizeIsEmpty = false},
+         {.maskMode = true, .dropHeld = false, .loadSlotFile = true, .buildMask = true}},
+        {"a new file at 0 x 0 is not built",
+         {.maskAsked = true, .slotNamed = true, .slotHasPath = true, .holding = false, .heldIsSlotFile = false,
+          .builtForSize = false, .sizeIsEmpty = true},
+         {.maskMode = true, .dropHeld = false, .loadSlotFile = true, .buildMask = false}},
+        {"another path replaces the held file",
+         {.maskAsked = true, .slotNamed = true, .slotHasPath = true, .holding = true, .heldIsSlotFile = false,
+          .builtForSize = true, .sizeIsEmpty = false},
+         {.maskMode = true, .dropHeld = true, .loadSlotFile = true, .buildMask = true}},
         {"the same file at its size does nothing",
-         {true, true, true, true, true, true, false},
-         {true, false, false, false}},
+         {.maskAsked = true, .slotNamed = true, .slotHasPath = true, .holding = true, .heldIsSlotFile = true,
+          .builtForSize = true, .sizeIsEmpty = false},
+         {.maskMode = true, .dropHeld = false, .loadSlotFile = false, .buildMask = false}},
         {"the same file at a new size is rebuilt",
-         {true, true, true, true, true, false, false},
-         {true, false, false, true}},
+         {.maskAsked = true, .slotNamed = true, .slotHasPath = true, .holding = true, .heldIsSlotFile = true,
+          .builtForSize = false, .sizeIsEmpty = false},
+         {.maskMode = true, .dropHeld = false, .loadSlotFile = false, .buildMask = true}},
         {"a name without a path drops and loads nothing",
-         {true, true, false, true, false, false, false},
-         {true, true, false, false}},
+         {.maskAsked = true, .slotNamed = true, .slotHasPath = false, .holding = true, .heldIsSlotFile = false,
+          .builtForSize = false, .sizeIsEmpty = false},
+         {.maskMode = true, .dropHeld = true, .loadSlotFile = false, .buildMask = false}},
     };
     for (const Case& c : cases) {
         const SettingsDecision d = DecideSettings(c.facts);

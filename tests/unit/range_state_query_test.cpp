@@ -6,8 +6,10 @@
 #include "pair/range_state_query.h"
 #include "pair/start_controls.h"
 #include "platform/native/native_system_control.h"
+#include "start/range_state_writer.h"
 #include "start/start_callbacks.h"
-#include "start/start_state.h"
+#include "start/start_library.h"
+#include "tests/support/native_query.h"
 #include "tests/support/test_host.h"
 
 namespace {
@@ -25,24 +27,29 @@ protected:
         native_system::AllowAllMemory();
         ResetStartLibrary();
     }
-    RangeStateBlock* Query(uint32_t message = kRangeStateQuery) {
-        RangeStateBlock* answer = nullptr;
-        NativeSystemSendMessage(static_cast<NativeWindow*>(start->record.settingsWindow), message,
-                                reinterpret_cast<uintptr_t>(&answer), 0);
-        return answer;
-    }
+    RangeStateBlock* Query(uint32_t message = kRangeStateQuery) { return QueryRangeStateOf(*start, message); }
     std::unique_ptr<Host> host;
     HostedFilter* start = nullptr;
 };
 
-TEST_F(RangeStateQueryTest, AnswersWithOneAddressBeforeAnyFrame) {
+TEST_F(RangeStateQueryTest, AnswersWithOneAddressBeforeAnyFrameAndAfterwards) {
     RangeStateBlock* first = Query();
-    RangeStateBlock* second = Query();
     ASSERT_EQ(first, &StartLibrary.RangeState);
-    EXPECT_EQ(second, first);
     EXPECT_EQ(StartLibrary.RangeState.activity, 1);
     const int32_t* words = reinterpret_cast<const int32_t*>(first);
     for (int word = 1; word <= 10; ++word) EXPECT_EQ(words[word], 0) << "word " << word;
+    // The apply filter keeps the address: frames that reserve the buffers, an exit and a new start
+    // leave the block where it was.
+    host->InitFilter(start);
+    HostFrame frame(6, 4, 8, 4);
+    host->ProcessFrame(start, frame);
+    EXPECT_NE(first->snapshot, nullptr);
+    EXPECT_EQ(Query(), first);
+    host->ExitAll();
+    EXPECT_EQ(Query(), first);
+    host->InitFilter(start);
+    host->ProcessFrame(start, frame);
+    EXPECT_EQ(Query(), first);
 }
 
 TEST_F(RangeStateQueryTest, ReportsTheHostsActivityButZeroAfterAPreviewFrame) {
@@ -82,38 +89,42 @@ protected:
 };
 
 TEST_F(PixelBufferTest, StartWithNoBuffersAndReleaseBackToMinusOne) {
-    EXPECT_EQ(StartLibrary.SnapshotCapacity, -1);
-    EXPECT_EQ(StartLibrary.MaskCapacity, -1);
-    ReserveSnapshotBuffer(12);
-    ReserveMaskBuffer(7);
-    ASSERT_NE(StartLibrary.RangeState.snapshot, nullptr);
-    ASSERT_NE(StartLibrary.RangeState.mask, nullptr);
-    std::memset(StartLibrary.RangeState.snapshot, 0xAB, 12 * sizeof(PixelYc));  // the whole count is usable
+    StartLibraryState state;
+    EXPECT_EQ(state.SnapshotCapacity, -1);
+    EXPECT_EQ(state.MaskCapacity, -1);
+    ReserveSnapshotBuffer(state.RangeState, state.SnapshotCapacity, 12);
+    ReserveMaskBuffer(state.RangeState, state.MaskCapacity, 7);
+    ASSERT_NE(state.RangeState.snapshot, nullptr);
+    ASSERT_NE(state.RangeState.mask, nullptr);
+    std::memset(state.RangeState.snapshot, 0xAB, 12 * sizeof(PixelYc));  // the whole count is usable
     EXPECT_EQ(native_system::LiveBytes(kNativeSharedMemory), (12 + 7) * sizeof(PixelYc));
-    ReleaseSnapshotBuffer();
-    ReleaseMaskBuffer();
-    EXPECT_EQ(StartLibrary.RangeState.snapshot, nullptr);
-    EXPECT_EQ(StartLibrary.RangeState.mask, nullptr);
-    EXPECT_EQ(StartLibrary.SnapshotCapacity, -1);
-    EXPECT_EQ(StartLibrary.MaskCapacity, -1);
+    ReleaseSnapshotBuffer(state.RangeState, state.SnapshotCapacity);
+    ReleaseMaskBuffer(state.RangeState, state.MaskCapacity);
+    EXPECT_EQ(state.RangeState.snapshot, nullptr);
+    EXPECT_EQ(state.RangeState.mask, nullptr);
+    EXPECT_EQ(state.SnapshotCapacity, -1);
+    EXPECT_EQ(state.MaskCapacity, -1);
     EXPECT_EQ(native_system::LiveBlocks(kNativeSharedMemory), 0u);
 }
 
 TEST_F(PixelBufferTest, ZeroPixelsGetNoMemoryButSetTheCapacity) {
-    ReserveMaskBuffer(0);
-    EXPECT_EQ(StartLibrary.RangeState.mask, nullptr);
-    EXPECT_EQ(StartLibrary.MaskCapacity, 0);
+    StartLibraryState state;
+    ReserveMaskBuffer(state.RangeState, state.MaskCapacity, 0);
+    EXPECT_EQ(state.RangeState.mask, nullptr);
+    EXPECT_EQ(state.MaskCapacity, 0);
     EXPECT_EQ(native_system::LiveBlocks(kNativeSharedMemory), 0u);
 }
 
 TEST_F(PixelBufferTest, RefusedMemoryKeepsTheRequestedCapacity) {
+    StartLibraryState state;
     native_system::RefuseMemory(kNativeSharedMemory, 0);
-    ReserveSnapshotBuffer(100);
-    EXPECT_EQ(StartLibrary.RangeState.snapshot, nullptr);
-    EXPECT_EQ(StartLibrary.SnapshotCapacity, 100);
+    ReserveSnapshotBuffer(state.RangeState, state.SnapshotCapacity, 100);
+    EXPECT_EQ(state.RangeState.snapshot, nullptr);
+    EXPECT_EQ(state.SnapshotCapacity, 100);
     native_system::AllowAllMemory();
-    ReserveSnapshotBuffer(101);
-    EXPECT_NE(StartLibrary.RangeState.snapshot, nullptr);
+    ReserveSnapshotBuffer(state.RangeState, state.SnapshotCapacity, 101);
+    EXPECT_NE(state.RangeState.snapshot, nullptr);
+    ReleaseSnapshotBuffer(state.RangeState, state.SnapshotCapacity);
 }
 
 TEST_F(PixelBufferTest, SnapshotGrowsOnlyWithTheFrame) {

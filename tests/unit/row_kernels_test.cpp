@@ -201,7 +201,9 @@ TEST(RowKernelExamplesTest, TruncateTowardZeroAtEveryLevel) {
 
 TEST(KernelLevelTest, SelectorsNeverPassWhatTheCpuRuns) {
     const KernelLevel supported = SupportedKernelLevel();
-    EXPECT_NE(supported, KernelLevel::Plain);
+    // The detection agrees with the compiler's own reading of the CPU (and of what the system saves).
+    __builtin_cpu_init();
+    EXPECT_EQ(supported, __builtin_cpu_supports("avx2") ? KernelLevel::Avx2 : KernelLevel::Sse2);
     EXPECT_EQ(UsableKernelLevel(KernelLevel::Plain), KernelLevel::Plain);
     EXPECT_EQ(UsableKernelLevel(KernelLevel::Avx2), supported);
     EXPECT_EQ(SelectBlendKernels(KernelLevel::Plain).whiteKept, &BlendWhiteKeptRowPlain);

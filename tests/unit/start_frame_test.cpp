@@ -7,7 +7,7 @@
 #include "platform/native/native_system_control.h"
 #include "start/frame_snapshot.h"
 #include "start/kernels/mask_preview.h"
-#include "start/start_state.h"
+#include "start/range_state_writer.h"
 #include "testhost/emulator/colour_conversion.h"
 #include "tests/support/range_model.h"
 #include "tests/support/test_host.h"
@@ -20,8 +20,6 @@ void FillPattern(HostFrame& frame, int seed = 0) {
         frame.pixels[i] =
             PixelYc{int16_t((i * 37 + seed) % 4097), int16_t(int(i % 200) - 100), int16_t(int(i % 90) - 45)};
 }
-
-bool SamePixel(const PixelYc& a, const PixelYc& b) { return a.y == b.y && a.cb == b.cb && a.cr == b.cr; }
 
 class StartFrameTest : public ::testing::Test {
 protected:
@@ -103,8 +101,7 @@ TEST_P(OutlinePreviewTest, InvertsTheOutlineClippedToTheFrame) {
             const PixelYc& was = before[size_t(r) * 14 + col];
             PixelYc expected = was;
             if (r < 9 && col < 12 && ModelOnOutline(region, r, col)) {
-                PixelRgb rgb = YcToRgb(was);
-                expected = RgbToYc(PixelRgb{uint8_t(255 - rgb.b), uint8_t(255 - rgb.g), uint8_t(255 - rgb.r)});
+                expected = ModelOutlineInvert(was);
             }
             EXPECT_TRUE(SamePixel(frame.At(r, col), expected)) << c.name << " at row " << r << " column " << col;
         }
@@ -133,7 +130,7 @@ TEST_F(StartFrameTest, MaskPreviewMultipliesByTheMaskOrItsComplement) {
     for (bool keepWhite : {true, false}) {
         pair = PairHost::Make();
         const int maskWidth = 4, maskHeight = 3;
-        ReserveMaskBuffer(maskWidth * maskHeight);
+        ReserveMaskBuffer(StartLibrary.RangeState, StartLibrary.MaskCapacity, maskWidth * maskHeight);
         ASSERT_NE(StartLibrary.RangeState.mask, nullptr);
         const int16_t weights[] = {4096, 0, 2048, 4095, 1, 4097, -5, 30000, 100, 4096, 0, 2};
         std::vector<PixelYc> mask;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pair/range_state_query.h"
+#include "pair/start_controls.h"
 #include "testhost/emulator/host.h"
 #include "tests/support/bmp_fixture.h"
 #include "tests/support/mask_model.h"
@@ -16,6 +17,8 @@
 #include "tests/wine/wine_test_support.h"
 
 namespace {
+using namespace start_controls;
+
 // 読み込んだファイルの形式が正しくありません。
 const char kBadFormat[] =
     "\x93\xC7\x82\xDD\x8D\x9E\x82\xF1\x82\xBE\x83t\x83@\x83\x43\x83\x8B\x82\xCC\x8C`\x8E\xAE\x82\xAA"
@@ -30,23 +33,23 @@ protected:
         start = host->LoadPlugin(StartLibraryPath());
         ASSERT_NE(start, nullptr);
         host->InitAll();
-        host->SetTrack(start, 2, 7);
-        host->SetTrack(start, 3, 5);
+        host->SetTrack(start, kTrackWidth, 7);
+        host->SetTrack(start, kTrackHeight, 5);
     }
     void TearDown() override {
         if (host) host->ExitAll();
     }
     // The file in slot 0 with check box 2 ticked; the check box after UpdateSettings.
     int32_t Tick(const std::string& name, const std::vector<uint8_t>& bytes) {
-        host->SetCheck(start, 2, 0);
+        host->SetCheck(start, kCheckBitmap, 0);
         const std::string path = folder + "\\" + name;
         EXPECT_TRUE(WriteBytes(path, bytes));
         host->ExitAll();  // the slots are written at ExitFilter and read at InitFilter
         start->store->Save("BmpFileName0", name);
         start->store->Save("BmpFilePath0", path);
         host->InitAll();
-        host->SetCheck(start, 2, 1);
-        return start->checkValues[2];
+        host->SetCheck(start, kCheckBitmap, 1);
+        return start->checkValues[kCheckBitmap];
     }
     const PixelYc* Mask() {
         int32_t* words = nullptr;

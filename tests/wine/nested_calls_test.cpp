@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "pair/range_state_query.h"
+#include "pair/start_controls.h"
 #include "testhost/emulator/builtin_filters.h"
 #include "testhost/emulator/colour_conversion.h"
 #include "testhost/emulator/host.h"
 #include "tests/support/bmp_fixture.h"
 #include "tests/support/mask_model.h"
+#include "tests/support/nested_calls.h"
 #include "tests/support/range_model.h"
 #include "tests/support/temporary_folder.h"
 #include "tests/wine/dialog_driver.h"
@@ -22,12 +24,15 @@
 #include "tests/wine/wine_test_support.h"
 
 namespace {
+using namespace start_controls;
+
 const char kBoxTitle[] = "Velmora";
 const char kOpenTitle[] = "\x83r\x83\x62\x83g\x83}\x83\x62\x83v\x82\xF0\x8AJ\x82\xAD";  // ビットマップを開く
 const char kBadFormat[] =
     "\x93\xC7\x82\xDD\x8D\x9E\x82\xF1\x82\xBE\x83t\x83@\x83\x43\x83\x8B\x82\xCC\x8C`\x8E\xAE\x82\xAA\x90\xB3\x82\xB5"
     "\x82\xAD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81\x42";  // 読み込んだファイルの形式が正しくありません。
-constexpr int32_t kBadSlot = 1, kGoodSlot = 2;
+using nested_calls::kBadSlot;
+using nested_calls::kGoodSlot;
 constexpr int32_t kX = 1, kY = 1, kWidth = 6, kHeight = 3;
 
 bool HeapsValid() {
@@ -57,10 +62,10 @@ protected:
         start->store->Save("BmpFileName2", "good.bmp");
         start->store->Save("BmpFilePath2", goodPath);
         host->InitAll();
-        host->SetTrack(start, 0, kX, false);
-        host->SetTrack(start, 1, kY, false);
-        host->SetTrack(start, 2, kWidth, false);
-        host->SetTrack(start, 3, kHeight, false);
+        host->SetTrack(start, kTrackX, kX, false);
+        host->SetTrack(start, kTrackY, kY, false);
+        host->SetTrack(start, kTrackWidth, kWidth, false);
+        host->SetTrack(start, kTrackHeight, kHeight, false);
     }
     void TearDown() override {
         if (host) host->ExitAll();
@@ -75,7 +80,7 @@ protected:
 
     // Mask mode on the bad slot; `during` runs from inside its message box, which is then dismissed.
     void InsideTheBox(std::function<void()> during) {
-        host->SetTrack(start, 4, kBadSlot, false);
+        host->SetTrack(start, kTrackSlot, kBadSlot, false);
         InsideNextModal nested(
             kBoxTitle,
             [&](HWND box) {
@@ -85,7 +90,7 @@ protected:
                 during();
             },
             PressOk);
-        host->SetCheck(start, 2, 1);
+        host->SetCheck(start, kCheckBitmap, 1);
         ASSERT_TRUE(nested.Ran()) << "no message box";
     }
 
@@ -93,44 +98,29 @@ protected:
     void ExpectWhole(const char* why) const {
         const int32_t* words = Words();
         ASSERT_NE(words, nullptr) << why;
-        if (start->checkValues[2] == 0) {
-            EXPECT_EQ(words[10], 0) << why;
-            EXPECT_EQ(words[7], Track(0) + Track(2)) << why;
-            EXPECT_EQ(words[8], Track(1) + Track(3)) << why;
-            return;
-        }
-        ASSERT_EQ(Track(4), kGoodSlot) << why;
-        EXPECT_STREQ(start->record.checkNames[2], "good.bmp") << why;
-        ASSERT_EQ(words[7], Track(2)) << why;
-        ASSERT_EQ(words[8], Track(3)) << why;
-        ASSERT_NE(words[10], 0) << why;
-        const auto* mask = reinterpret_cast<const PixelYc*>(uintptr_t(uint32_t(words[10])));
-        const std::vector<PixelYc> expected =
-            ModelScaledMask(ModelDecodedPicture(good), good.width, int32_t(good.rows.size()), Track(2), Track(3));
-        for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(mask[i].y, expected[i].y) << why << ", pixel " << i;
+        const BmpPicture* picture = Track(kTrackSlot) == kGoodSlot ? &good : nullptr;
+        ExpectWholeMode(*start, *reinterpret_cast<const RangeStateBlock*>(words), picture, "good.bmp", why);
     }
 
     // Mask mode on the good slot and one frame through start, invert, apply against the model.
     void OrdinaryRound() {
-        host->SetTrack(start, 4, kGoodSlot, false);
-        host->SetCheck(start, 2, 1);
-        ASSERT_EQ(start->checkValues[2], 1);
+        host->SetTrack(start, kTrackSlot, kGoodSlot, false);
+        host->SetCheck(start, kCheckBitmap, 1);
+        ASSERT_EQ(start->checkValues[kCheckBitmap], 1);
         ExpectWhole("ordinary round");
         HostFrame frame(9, 6, 10, 6);
         for (size_t i = 0; i < frame.pixels.size(); ++i)
             frame.pixels[i] = PixelYc{int16_t(300 + 41 * i), int16_t(int(i % 5) * 60 - 120), int16_t(25 - int(i))};
         const std::vector<PixelYc> saved = frame.pixels;
-        HostFrame inverted = frame;
-        inverted.info.editBuffer = inverted.pixels.data();
-        BuiltinFilterTable(BuiltinKind::Invert).processFrame(nullptr, &inverted.info);
+        const std::vector<PixelYc> inverted = ModelInvertFilter(frame.pixels, 9, 6, 10);
         host->RunChain(frame);
         const std::vector<PixelYc> mask =
-            ModelScaledMask(ModelDecodedPicture(good), good.width, int32_t(good.rows.size()), Track(2), Track(3));
+            ModelScaledMask(ModelDecodedPicture(good), good.width, int32_t(good.rows.size()), Track(kTrackWidth), Track(kTrackHeight));
         ModelRegion region;
-        region.x = Track(0), region.y = Track(1), region.width = Track(2), region.height = Track(3);
-        region.keepInside = start->checkValues[0] != 0;
+        region.x = Track(kTrackX), region.y = Track(kTrackY), region.width = Track(kTrackWidth), region.height = Track(kTrackHeight);
+        region.keepInside = start->checkValues[kCheckInsideOnly] != 0;
         region.mask = &mask;
-        const std::vector<PixelYc> expected = ModelApply(saved, inverted.pixels, 9, 6, 10, region);
+        const std::vector<PixelYc> expected = ModelApply(saved, inverted, 9, 6, 10, region);
         for (size_t i = 0; i < expected.size(); ++i) {
             ASSERT_EQ(frame.pixels[i].y, expected[i].y) << "pixel " << i;
             ASSERT_EQ(frame.pixels[i].cr, expected[i].cr) << "pixel " << i;
@@ -148,53 +138,43 @@ protected:
     bool settingsEnabledDuringBox = true;
 };
 
-struct BoxCase {
-    const char* name;
-    std::function<void(Host&, HostedFilter*)> during;
-    int32_t checkAfter;
-};
-
-class InsideTheMessageBox : public NestedCalls, public ::testing::WithParamInterface<BoxCase> {};
+class InsideTheMessageBox : public NestedCalls, public ::testing::WithParamInterface<NestedCallCase> {};
 
 TEST_P(InsideTheMessageBox, LeavesTheFilterWholeAndTheNextRoundWorks) {
-    const BoxCase& c = GetParam();
-    InsideTheBox([&] { c.during(*host, start); });
+    const NestedCallCase& c = GetParam();
+    InsideTheBox([&] {
+        if (!c.showsAnotherBox) return c.during(*host, start);
+        // The nested load of the bad file shows a second box: dismissed from inside the first.
+        InsideNextModal inner(kBoxTitle, [](HWND) {}, PressOk);
+        c.during(*host, start);
+    });
     EXPECT_EQ(boxText, kBadFormat);
     EXPECT_EQ(boxOwner, SettingsWindow()) << "the box belongs to the settings window";
     EXPECT_FALSE(settingsEnabledDuringBox) << "the settings window is disabled while the box is up";
     EXPECT_TRUE(IsWindowEnabled(SettingsWindow()));
     EXPECT_TRUE(HeapsValid());
-    EXPECT_EQ(start->checkValues[2], c.checkAfter);
+    EXPECT_EQ(start->checkValues[kCheckBitmap], c.checkAfter);
     ExpectWhole(c.name);
     OrdinaryRound();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Calls, InsideTheMessageBox,
-    ::testing::Values(
-        // The nested load of the bad file shows a second box: dismissed from inside the first.
-        BoxCase{"WidthTrack",
-                [](Host& host, HostedFilter* start) {
-                    InsideNextModal inner(kBoxTitle, [](HWND) {}, PressOk);
-                    host.SetTrack(start, 2, 4);
-                },
-                0},
-        BoxCase{"SlotTrackToAGoodFile", [](Host& host, HostedFilter* start) { host.SetTrack(start, 4, kGoodSlot); }, 1},
-        BoxCase{"BitmapUnticked", [](Host& host, HostedFilter* start) { host.SetCheck(start, 2, 0); }, 0},
-        BoxCase{"FrameThroughThePair",
-                [](Host& host, HostedFilter*) {
-                    HostFrame frame(9, 6, 10, 6);
-                    host.RunChain(frame);
-                },
-                0},
-        BoxCase{"Repaint",
-                [](Host&, HostedFilter* start) {
-                    HWND settings = static_cast<HWND>(start->record.settingsWindow);
-                    RedrawWindow(settings, nullptr, nullptr,
-                                 RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-                },
-                0}),
-    [](const ::testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
+// The cases both hosts run, and a repaint of the real window, which only wine has.
+std::vector<NestedCallCase> WineCases() {
+    std::vector<NestedCallCase> cases = NestedCallCases();
+    cases.push_back({.name = "Repaint",
+                     .during =
+                         [](Host&, HostedFilter* start) {
+                             HWND settings = static_cast<HWND>(start->record.settingsWindow);
+                             RedrawWindow(settings, nullptr, nullptr,
+                                          RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+                         },
+                     .showsAnotherBox = false,
+                     .checkAfter = 0});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, InsideTheMessageBox, ::testing::ValuesIn(WineCases()),
+                         [](const ::testing::TestParamInfo<NestedCallCase>& info) { return std::string(info.param.name); });
 
 TEST_F(NestedCalls, ExitFilterInsideTheMessageBoxLeavesNothingAndAStartAgainWorks) {
     InsideTheBox([&] { start->record.exitFilter(&start->record); });
@@ -216,13 +196,13 @@ HWND PanelOf(HWND settings) {
 TEST_F(NestedCalls, InsideTheFileDialogSettingsFramesASecondClickAndExit) {
     HWND panel = PanelOf(SettingsWindow());
     ASSERT_NE(panel, nullptr);
-    host->SetTrack(start, 4, 5);
+    host->SetTrack(start, kTrackSlot, 5);
     int dialogsDuring = 0;
     {
         InsideNextModal nested(
             kOpenTitle,
             [&](HWND) {
-                host->SetTrack(start, 4, 7);
+                host->SetTrack(start, kTrackSlot, 7);
                 HostFrame frame(9, 6, 10, 6);
                 host->RunChain(frame);
                 // A second click while the dialog is open opens nothing.

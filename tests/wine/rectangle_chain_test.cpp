@@ -10,17 +10,13 @@
 #include "testhost/emulator/builtin_filters.h"
 #include "testhost/emulator/colour_conversion.h"
 #include "testhost/emulator/host.h"
+#include "tests/support/filter_names.h"
 #include "tests/support/range_model.h"
 #include "tests/wine/wine_test_support.h"
 
 namespace {
 using namespace start_controls;
 
-const char kStartName[] = "\x83x\x83\x8B\x83\x82\x83\x89\x8AJ\x8En";  // ベルモラ開始
-
-bool SameFrames(const std::vector<PixelYc>& a, const std::vector<PixelYc>& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(PixelYc)) == 0;
-}
 
 void FillRandom(HostFrame& frame, unsigned seed) {
     std::mt19937 random(seed);
@@ -30,13 +26,7 @@ void FillRandom(HostFrame& frame, unsigned seed) {
 
 // What the invert filter in the middle of the chain makes of a frame.
 std::vector<PixelYc> Inverted(const HostFrame& frame) {
-    std::vector<PixelYc> out = frame.pixels;
-    for (int r = 0; r < frame.info.height; ++r)
-        for (int c = 0; c < frame.info.width; ++c) {
-            PixelYc& p = out[size_t(r) * frame.info.maxWidth + c];
-            p = PixelYc{int16_t(4096 - p.y), int16_t(-p.cb), int16_t(-p.cr)};
-        }
-    return out;
+    return ModelInvertFilter(frame.pixels, frame.info.width, frame.info.height, frame.info.maxWidth);
 }
 
 struct Chain {
@@ -93,7 +83,7 @@ TEST(RectangleChain, InsideAndOutsideRestoreMatchTheModel) {
             ModelRegion region;
             region.x = c.x, region.y = c.y, region.width = c.w, region.height = c.h, region.keepInside = keepInside;
             const std::vector<PixelYc> expected = ModelApply(saved, filtered, c.width, c.height, c.stride, region);
-            EXPECT_TRUE(SameFrames(frame.pixels, expected))
+            EXPECT_TRUE(SamePixels(frame.pixels, expected))
                 << c.name << (keepInside ? ", outside restore" : ", inside restore");
         }
     }
@@ -133,12 +123,11 @@ TEST(RectangleChain, OutlinePreviewIsClippedToTheFrameAndNothingIsRestored) {
     for (int r = 0; r < height; ++r)
         for (int c = 0; c < width; ++c) {
             if (!ModelOnOutline(region, r, c)) continue;
-            PixelRgb rgb = YcToRgb(expected.At(r, c));
-            expected.At(r, c) = RgbToYc(PixelRgb{uint8_t(255 - rgb.b), uint8_t(255 - rgb.g), uint8_t(255 - rgb.r)});
+            expected.At(r, c) = ModelOutlineInvert(expected.At(r, c));
         }
     expected.pixels = Inverted(expected);  // the filter in between acts everywhere
     chain.host.RunChain(frame);
-    EXPECT_TRUE(SameFrames(frame.pixels, expected.pixels));
+    EXPECT_TRUE(SamePixels(frame.pixels, expected.pixels));
 }
 
 TEST(RectangleChain, StartFilterSwitchedOffLeavesTheFilteredFrame) {
@@ -152,13 +141,13 @@ TEST(RectangleChain, StartFilterSwitchedOffLeavesTheFilteredFrame) {
     FillRandom(frame, 4);
     const std::vector<PixelYc> filtered = Inverted(frame);
     EXPECT_EQ(chain.host.RunChain(frame), (std::vector<int32_t>{1, 1}));
-    EXPECT_TRUE(SameFrames(frame.pixels, filtered));
+    EXPECT_TRUE(SamePixels(frame.pixels, filtered));
 }
 
 TEST(RectangleChain, WithoutTheStartFilterOrWithADecoyNothingIsBound) {
     for (bool decoy : {false, true}) {
         Host host;
-        std::string decoyName = std::string(kStartName) + "X";
+        std::string decoyName = std::string(filter_names::kStart) + "X";
         if (decoy) host.AddFilter(BuiltinFilterTable(BuiltinKind::PassThrough, decoyName.c_str()));
         host.AddFilter(BuiltinFilterTable(BuiltinKind::Invert));
         HostedFilter* apply = host.LoadPlugin(ApplyLibraryPath());
@@ -169,7 +158,7 @@ TEST(RectangleChain, WithoutTheStartFilterOrWithADecoyNothingIsBound) {
         const std::vector<PixelYc> filtered = Inverted(frame);
         const std::vector<int32_t> results = host.RunChain(frame);
         EXPECT_EQ(results.back(), 0) << "the apply filter reports 0 while unbound";
-        EXPECT_TRUE(SameFrames(frame.pixels, filtered));
+        EXPECT_TRUE(SamePixels(frame.pixels, filtered));
     }
 }
 }  // namespace

@@ -8,6 +8,7 @@
 #include "pair/range_state_query.h"
 #include "pair/start_controls.h"
 #include "testhost/emulator/host.h"
+#include "tests/support/filter_names.h"
 #include "tests/wine/wine_test_support.h"
 
 namespace {
@@ -23,9 +24,8 @@ TEST(StartLibrary, TableAsTheEditorReadsIt) {
     FilterTable* table = start->library.getFilterTable();
     EXPECT_EQ(table, start->library.getFilterTable());
     EXPECT_EQ(table->flags, 0x00040000u);
-    EXPECT_EQ(Text(table->name), "\x83x\x83\x8B\x83\x82\x83\x89\x8AJ\x8En");
-    EXPECT_EQ(Text(table->information),
-              "\x83x\x83\x8B\x83\x82\x83\x89\x8AJ\x8En version 1.00 by \x83i\x83M\x83\x82");
+    EXPECT_EQ(Text(table->name), filter_names::kStart);
+    EXPECT_EQ(Text(table->information), std::string(filter_names::kStart) + filter_names::kAuthorSuffix);
 
     ASSERT_EQ(table->trackCount, 5);
     const char* trackNames[] = {"X\x8D\xC0\x95W", "Y\x8D\xC0\x95W", "\x89\xA1\x95\x9D", "\x8D\x82\x82\xB3", "BMP No."};

@@ -1,10 +1,10 @@
-#include "start/mask_render.h"
+#include "start/bitmap/pixel_decoder.h"
 
 #include <cstddef>
 #include <cstring>
 
 #include "platform/platform.h"
-#include "start/mask_scaler.h"
+#include "start/bitmap/nearest_scaler.h"
 
 namespace {
 constexpr size_t kMaxColours = 256;  // an index has at most 8 bits
@@ -56,9 +56,15 @@ uint8_t Channel(uint32_t pixel, const ChannelMask& channel) {
 
 class Renderer {
 public:
-    Renderer(const BitmapFile& file, const BitmapLayout& layout, PixelYc* mask, int32_t width, int32_t height,
+    Renderer(ByteSpan bytes, const BitmapLayout& layout, PixelYc* mask, int32_t width, int32_t height,
              ConvertRgbToYcFn convert, const Workspace& space)
-        : file_(file), layout_(layout), mask_(mask), width_(width), height_(height), convert_(convert), space_(space) {
+        : bytes_(bytes),
+          layout_(layout),
+          mask_(mask),
+          width_(width),
+          height_(height),
+          convert_(convert),
+          space_(space) {
         NearestSourceIndices(layout.width, width, space.columns);
         NearestSourceIndices(layout.rows, height, space.sourceRows);
     }
@@ -92,7 +98,7 @@ private:
         for (int32_t y = 0; y < height_;) {
             const int32_t pictureRow = space_.sourceRows[y];
             const int32_t fileRow = layout_.topRowFirst ? pictureRow : layout_.rows - 1 - pictureRow;
-            put(y, file_.fileData + layout_.pixelOffset + uint64_t(fileRow) * layout_.rowStride);
+            put(y, bytes_.data + layout_.pixelOffset + uint64_t(fileRow) * layout_.rowStride);
             y = CopyDown(y);
         }
     }
@@ -142,7 +148,7 @@ private:
         for (int32_t x = 0; x < width_; ++x) {
             const uint8_t k = space_.indices[x];
             if (!space_.entryConverted[k]) {
-                const uint8_t* entry = file_.fileData + layout_.tableOffset + uint64_t(k) * layout_.tableEntrySize;
+                const uint8_t* entry = bytes_.data + layout_.tableOffset + uint64_t(k) * layout_.tableEntrySize;
                 const PixelRgb colour{entry[0], entry[1], entry[2]};
                 convert_(&space_.palette[k], &colour, 1);
                 space_.entryConverted[k] = 1;
@@ -167,7 +173,7 @@ private:
             std::memset(space_.indices, 0, size_t(width_));
         };
         auto fileRowOf = [&](int32_t y) { return layout_.rows - 1 - space_.sourceRows[y]; };
-        WalkRunLengths(file_.fileData + layout_.pixelOffset, file_.fileSize - layout_.pixelOffset,
+        WalkRunLengths(bytes_.data + layout_.pixelOffset, bytes_.size - layout_.pixelOffset,
                        layout_.encoding == PixelEncoding::Rle4, layout_.width, layout_.rows,
                        [&](int32_t fileRow, int32_t column, int32_t count, const RunPixels& pixels) {
                            while (group > 0 && fileRowOf(start) < fileRow) finishGroup();
@@ -187,7 +193,7 @@ private:
         return first;
     }
 
-    const BitmapFile& file_;
+    ByteSpan bytes_;
     const BitmapLayout& layout_;
     PixelYc* mask_;
     int32_t width_, height_;
@@ -196,13 +202,13 @@ private:
 };
 }  // namespace
 
-bool RenderMask(const BitmapFile& file, const BitmapLayout& layout, PixelYc* mask, int32_t width, int32_t height,
+bool RenderMask(ByteSpan bytes, const BitmapLayout& layout, PixelYc* mask, int32_t width, int32_t height,
                 ConvertRgbToYcFn convert) {
     if (width <= 0 || height <= 0) return true;
-    const size_t bytes = WorkspaceBytes(width, height);
-    void* block = bytes ? PlatformAllocateTemporary(bytes) : nullptr;
+    const size_t workspaceBytes = WorkspaceBytes(width, height);
+    void* block = workspaceBytes ? PlatformAllocateTemporary(workspaceBytes) : nullptr;
     if (!block) return false;
-    Renderer(file, layout, mask, width, height, convert, Carve(block, width, height)).Render();
+    Renderer(bytes, layout, mask, width, height, convert, Carve(block, width, height)).Render();
     PlatformFreeTemporary(block);
     return true;
 }

@@ -1,12 +1,8 @@
-#include "start/bitmap_file.h"
+#include "start/bitmap/bitmap_file.h"
 
 #include "platform/platform.h"
+#include "start/bitmap/bmp_header.h"
 #include "start/start_texts.h"
-
-namespace {
-constexpr uint16_t kBitmapMagic = 19778;  // "BM"
-constexpr size_t kOffBitsPosition = 10;
-}  // namespace
 
 BitmapFile::~BitmapFile() { Release(); }
 
@@ -28,16 +24,17 @@ int32_t BitmapFile::Load(const char* filePath, WindowHandle messageOwner) {
     if (PlatformReadWholeFile(path.c_str(), &bytes, &size) != FileReadResult::Read) return 0;
     fileData = bytes;
     fileSize = size;
-    if (size < 2 || ReadLittle16(fileData) != kBitmapMagic) {
+    LittleEndianReader reader(Bytes());
+    if (reader.Read16(bmp_header::kMagicPosition) != bmp_header::kMagic || reader.Overran()) {
         PlatformShowMessage(messageOwner, start_texts::kMessageCaption, start_texts::kBadFormatMessage);
         Release();
         return 0;
     }
-    // Views only where the bytes are; whether the headers fit the file is the mask builder's to judge.
+    // Views only where the bytes are; whether the headers fit the file is the layout's to judge.
     fileHeader = fileData;
-    if (size >= kBitmapFileHeaderSize) {
-        infoHeader = bitmapInfo = fileData + kBitmapFileHeaderSize;
-        const size_t offBits = ReadLittle32(fileData + kOffBitsPosition);
+    if (size >= bmp_header::kFileHeaderSize) {
+        infoHeader = bitmapInfo = fileData + bmp_header::kFileHeaderSize;
+        const uint64_t offBits = reader.Read32(bmp_header::kOffBitsPosition);
         if (offBits <= size) pixelBits = fileData + offBits;
     }
     return 1;

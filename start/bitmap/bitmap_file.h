@@ -1,6 +1,7 @@
 // One BMP file held whole in memory exactly as it lies on disk, with views of
-// its headers, colour table and pixel rows. Only the magic is judged here; what
-// the picture is, the mask builder reads from the headers.
+// its headers, colour table and pixel rows: the file-to-bytes step of the reader.
+// Only the magic is judged here; what the picture is, the layout reads from the
+// bytes (bitmap_layout.h).
 #pragma once
 
 #include <cstddef>
@@ -8,9 +9,8 @@
 #include <string>
 
 #include "host/filter_table.h"
-#include "start/root_object.h"
-
-constexpr size_t kBitmapFileHeaderSize = 14;
+#include "start/bitmap/byte_reader.h"
+#include "start/bitmap/root_object.h"
 
 class BitmapFile : public RootObject {
 public:
@@ -21,6 +21,8 @@ public:
     // box, owned by messageOwner (the settings window), so that window is disabled while it is up.
     int32_t Load(const char* filePath, WindowHandle messageOwner = nullptr);
     void Release();
+    // The bytes held; empty while nothing is loaded.
+    ByteSpan Bytes() const { return ByteSpan{fileData, fileSize}; }
 
     uint8_t* fileData = nullptr;          // the whole file; null while nothing is loaded
     const uint8_t* fileHeader = nullptr;  // file byte 0
@@ -30,9 +32,3 @@ public:
     std::string path;                     // the file loaded, or last tried
     size_t fileSize = 0;                  // bytes held: nothing past them is ever read
 };
-
-// Little-endian fields of the file.
-inline uint16_t ReadLittle16(const uint8_t* bytes) { return uint16_t(bytes[0] | (bytes[1] << 8)); }
-inline uint32_t ReadLittle32(const uint8_t* bytes) {
-    return uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16) | (uint32_t(bytes[3]) << 24);
-}

@@ -1,22 +1,16 @@
-#include "start/mask_decoder.h"
+#include "start/bitmap/bitmap_layout.h"
 
 #include <algorithm>
 #include <cstddef>
 
+#include "start/bitmap/bmp_header.h"
+
 namespace {
-constexpr uint64_t kOffBitsPosition = 10;
-constexpr uint64_t kInfoSizePosition = 14;
-constexpr uint64_t kInfoStart = 14;
-constexpr uint64_t kCoreHeaderSize = 12;  // OS/2: 16-bit width and height, 3-byte colour entries
-constexpr uint64_t kInfoHeaderSize = 40;
-constexpr uint64_t kMasksInHeaderSize = 52;  // from here on the header holds the red, green and blue masks
-constexpr uint64_t kMasksPosition = 54;      // red, green, blue and alpha masks, in or just behind the header
-constexpr uint64_t kColourBytesRead = 3;     // blue, green, red; a fourth byte is not read
+using namespace bmp_header;
+
+constexpr uint64_t kColourBytesRead = 3;  // blue, green, red; a fourth byte is not read
 
 enum Compression : uint32_t { kNone = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6 };
-
-uint32_t Read32(const BitmapFile& file, uint64_t at) { return ReadLittle32(file.fileData + at); }
-uint16_t Read16(const BitmapFile& file, uint64_t at) { return ReadLittle16(file.fileData + at); }
 
 bool HasRowBytes(uint32_t bitCount) {
     return bitCount == 1 || bitCount == 2 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 ||
@@ -51,20 +45,20 @@ bool ReadMasks(uint32_t red, uint32_t green, uint32_t blue, uint32_t bitCount, B
            ReadChannel(blue, bitCount, &layout->blue);
 }
 
-uint32_t HighestIndexOfRows(const BitmapFile& file, const BitmapLayout& layout) {
+uint32_t HighestIndexOfRows(ByteSpan bytes, const BitmapLayout& layout) {
     const uint32_t most = (1u << layout.bitCount) - 1;
     uint32_t highest = 0;
     for (int32_t i = 0; i < layout.rows && highest < most; ++i) {
-        const uint8_t* row = file.fileData + layout.pixelOffset + uint64_t(i) * layout.rowStride;
+        const uint8_t* row = bytes.data + layout.pixelOffset + uint64_t(i) * layout.rowStride;
         for (int32_t j = 0; j < layout.width; ++j)
             highest = std::max(highest, ColourIndexInRow(row, layout.bitCount, j));
     }
     return highest;
 }
 
-uint32_t HighestIndexOfStream(const BitmapFile& file, const BitmapLayout& layout) {
+uint32_t HighestIndexOfStream(ByteSpan bytes, const BitmapLayout& layout) {
     uint32_t highest = 0;
-    WalkRunLengths(file.fileData + layout.pixelOffset, file.fileSize - layout.pixelOffset,
+    WalkRunLengths(bytes.data + layout.pixelOffset, bytes.size - layout.pixelOffset,
                    layout.encoding == PixelEncoding::Rle4, layout.width, layout.rows,
                    [&](int32_t, int32_t, int32_t count, const RunPixels& pixels) {
                        // A repeated run names at most two indices, its first two pixels.
@@ -75,16 +69,15 @@ uint32_t HighestIndexOfStream(const BitmapFile& file, const BitmapLayout& layout
 }
 
 // Width, height, depth and encoding from the info header; the masks and the table's place with them.
-bool ReadInfoHeader(const BitmapFile& file, uint64_t infoSize, BitmapLayout* layout, int64_t* height) {
-    const uint64_t size = file.fileSize;
-    const int32_t width = int32_t(Read32(file, 18));
-    *height = int32_t(Read32(file, 22));
-    const uint16_t bitCount = Read16(file, 28);
-    const uint32_t compression = Read32(file, 30);
+bool ReadInfoHeader(LittleEndianReader& reader, uint64_t infoSize, BitmapLayout* layout, int64_t* height) {
+    const int32_t width = int32_t(reader.Read32(kWidthPosition));
+    *height = int32_t(reader.Read32(kHeightPosition));
+    const uint16_t bitCount = reader.Read16(kBitCountPosition);
+    const uint32_t compression = reader.Read32(kCompressionPosition);
     if (width <= 0) return false;
     layout->width = width;
     layout->bitCount = bitCount;
-    layout->tableOffset = kInfoStart + infoSize;
+    layout->tableOffset = kFileHeaderSize + infoSize;
     switch (compression) {
         case kNone:
             if (bitCount == 16 || bitCount == 32) {
@@ -108,10 +101,10 @@ bool ReadInfoHeader(const BitmapFile& file, uint64_t infoSize, BitmapLayout* lay
                 layout->tableOffset += compression == kBitFields ? 12 : 16;
             else if (infoSize < kMasksInHeaderSize)
                 return false;
-            if (kMasksPosition + 12 > size) return false;
+            if (!reader.Holds(kMasksPosition, 12)) return false;
             layout->encoding = PixelEncoding::Masked;
-            return ReadMasks(Read32(file, kMasksPosition), Read32(file, kMasksPosition + 4),
-                             Read32(file, kMasksPosition + 8), bitCount, layout);
+            return ReadMasks(reader.Read32(kMasksPosition), reader.Read32(kMasksPosition + 4),
+                             reader.Read32(kMasksPosition + 8), bitCount, layout);
         }
         default:  // JPEG, PNG and anything unknown
             return false;
@@ -121,24 +114,25 @@ bool ReadInfoHeader(const BitmapFile& file, uint64_t infoSize, BitmapLayout* lay
 
 uint64_t BitmapRowStride(uint32_t bitCount, uint32_t width) { return (UnpaddedRowBytes(bitCount, width) + 3) / 4 * 4; }
 
-bool ReadBitmapLayout(const BitmapFile& file, BitmapLayout* layout) {
-    if (!file.fileData || file.fileSize < kInfoStart + 4) return false;
-    const uint64_t size = file.fileSize;
-    const uint64_t infoSize = Read32(file, kInfoSizePosition);
-    if (kInfoStart + infoSize > size) return false;
+bool ReadBitmapLayout(ByteSpan bytes, BitmapLayout* layout) {
+    if (!bytes.data) return false;
+    LittleEndianReader reader(bytes);
+    const uint64_t size = bytes.size;
+    const uint64_t infoSize = reader.Read32(kInfoSizePosition);
+    if (reader.Overran() || !reader.Holds(kFileHeaderSize, infoSize)) return false;
 
     BitmapLayout read;
     int64_t height = 0;
     if (infoSize == kCoreHeaderSize) {
-        read.width = Read16(file, 18);
-        height = Read16(file, 20);
-        read.bitCount = Read16(file, 24);
-        read.tableOffset = kInfoStart + kCoreHeaderSize;
+        read.width = reader.Read16(kCoreWidthPosition);
+        height = reader.Read16(kCoreHeightPosition);
+        read.bitCount = reader.Read16(kCoreBitCountPosition);
+        read.tableOffset = kFileHeaderSize + kCoreHeaderSize;
         read.tableEntrySize = 3;
         read.encoding = read.bitCount == 24 ? PixelEncoding::Rgb24 : PixelEncoding::Indexed;
         if (read.width == 0 || !IsIndexedOrRgb24Depth(read.bitCount)) return false;
     } else if (infoSize >= kInfoHeaderSize) {
-        if (!ReadInfoHeader(file, infoSize, &read, &height)) return false;
+        if (!ReadInfoHeader(reader, infoSize, &read, &height)) return false;
     } else {
         return false;
     }
@@ -146,8 +140,8 @@ bool ReadBitmapLayout(const BitmapFile& file, BitmapLayout* layout) {
     if (rows == 0 || rows > INT32_MAX) return false;
     read.rows = int32_t(rows);
     read.topRowFirst = height < 0;
-    read.pixelOffset = Read32(file, kOffBitsPosition);
-    if (read.pixelOffset > size) return false;
+    read.pixelOffset = reader.Read32(kOffBitsPosition);
+    if (reader.Overran() || read.pixelOffset > size) return false;
 
     const bool runLengths = read.encoding == PixelEncoding::Rle8 || read.encoding == PixelEncoding::Rle4;
     if (!runLengths) {
@@ -159,7 +153,7 @@ bool ReadBitmapLayout(const BitmapFile& file, BitmapLayout* layout) {
     }
     if (read.encoding == PixelEncoding::Indexed || runLengths) {
         const uint32_t entries = 1u << read.bitCount;
-        const uint32_t used = infoSize >= kInfoHeaderSize ? Read32(file, 46) : 0;
+        const uint32_t used = infoSize >= kInfoHeaderSize ? reader.Read32(kColoursUsedPosition) : 0;
         read.tableEntries = used > 0 && used <= entries ? used : entries;
         // Entries past the table are read where they lie, as long as the file holds them. When all
         // 2^bits entries fit, every index does; only a file too short for them needs its indices read.
@@ -167,10 +161,11 @@ bool ReadBitmapLayout(const BitmapFile& file, BitmapLayout* layout) {
             return read.tableOffset + uint64_t(index) * read.tableEntrySize + kColourBytesRead <= size;
         };
         if (!entryFits(entries - 1)) {
-            const uint32_t highest = runLengths ? HighestIndexOfStream(file, read) : HighestIndexOfRows(file, read);
+            const uint32_t highest = runLengths ? HighestIndexOfStream(bytes, read) : HighestIndexOfRows(bytes, read);
             if (!entryFits(highest)) return false;
         }
     }
+    if (reader.Overran()) return false;
     *layout = read;
     return true;
 }

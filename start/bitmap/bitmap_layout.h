@@ -1,12 +1,12 @@
-// BMP header parsing for the mask, apart from the pixel decode: what the held
-// file's headers announce, checked against its bytes before anything is read.
+// BMP header parsing for the mask, apart from the pixel decode: what a file's
+// headers announce, checked against its bytes before anything is read.
 #pragma once
 
 #include <cstdint>
 
 #include "host/host_services.h"
-#include "start/bitmap_file.h"
-#include "start/mask_decoder_rle.h"
+#include "start/bitmap/byte_reader.h"
+#include "start/bitmap/run_lengths.h"
 
 enum class PixelEncoding : uint8_t {
     Indexed,  // 1, 2, 4 or 8 bits per pixel, each a colour-table index
@@ -22,7 +22,7 @@ struct ChannelMask {
     uint32_t bits = 0;
 };
 
-// The picture as the held file's headers announce it, once checked against the file's bytes.
+// The picture as a file's headers announce it, once checked against the file's bytes.
 struct BitmapLayout {
     int32_t width = 0;         // biWidth
     int32_t rows = 0;          // |biHeight|
@@ -50,4 +50,5 @@ uint64_t BitmapRowStride(uint32_t bitCount, uint32_t width);
 // False when the file cannot be decoded: headers that do not fit it or do not exist, compressions other
 // than none, run-length and bit masks, an empty picture, or a byte that the decode would read (a pixel
 // row, a colour-table entry a pixel names) past the file's end.
-bool ReadBitmapLayout(const BitmapFile& file, BitmapLayout* layout);
+// bytes: the whole file, from its first byte.
+bool ReadBitmapLayout(ByteSpan bytes, BitmapLayout* layout);

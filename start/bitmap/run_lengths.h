@@ -1,4 +1,4 @@
-// The run-length stream walker of mask_decoder.h: one reading of the stream for
+// The run-length stream walker of the reader: one reading of the stream for
 // both the layout's check and the render, so the two agree on every pixel.
 #pragma once
 

@@ -1,0 +1,158 @@
+#include "start/start_settings.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "pair/start_controls.h"
+#include "start/bitmap/loaded_bitmap.h"
+#include "start/bitmap/pixel_decoder.h"
+#include "start/bitmap_slots.h"
+#include "start/file_select_panel.h"
+#include "start/range_state_writer.h"
+#include "start/start_library.h"
+#include "start/start_texts.h"
+
+using namespace start_controls;
+
+StartSettings ReadStartSettings(const FilterTable& record) {
+    return ReadStartSettings(record.trackValues, record.checkValues);
+}
+
+StartSettings ReadStartSettings(const int32_t* track, const int32_t* check) {
+    return StartSettings{.x = track[kTrackX],
+                         .y = track[kTrackY],
+                         .width = track[kTrackWidth],
+                         .height = track[kTrackHeight],
+                         .slot = track[kTrackSlot],
+                         .keepInside = check[kCheckInsideOnly],
+                         .preview = check[kCheckPreview],
+                         .maskMode = check[kCheckBitmap]};
+}
+
+SettingsDecision DecideSettings(const SettingsFacts& facts) {
+    SettingsDecision decision{};
+    if (!facts.maskAsked) {
+        // Rectangle mode: nothing of the mask is kept.
+        decision.dropHeld = facts.holding;
+        return decision;
+    }
+    if (!facts.slotNamed) {
+        // Mask mode is refused, but the slot's path is still read unless it is the held file's: a
+        // file that is no BMP shows its message box before the rectangle comes back.
+        decision.dropHeld = facts.holding;
+        decision.loadSlotFile = facts.slotHasPath && !(facts.holding && facts.heldIsSlotFile);
+        return decision;
+    }
+    decision.maskMode = true;
+    const bool keepHeld = facts.holding && facts.heldIsSlotFile;
+    decision.dropHeld = facts.holding && !keepHeld;
+    if (!facts.slotHasPath) return decision;  // named but no path: nothing to load; the mask stays as it is
+    if (keepHeld) {
+        decision.buildMask = !facts.builtForSize;
+    } else {
+        // A new file counts as built for 0 x 0, so that size needs no build.
+        decision.loadSlotFile = true;
+        decision.buildMask = !facts.sizeIsEmpty;
+    }
+    return decision;
+}
+
+namespace {
+void Hold(StartLibraryState& state, LoadedBitmap&& loaded) {
+    state.HeldBitmap = std::move(loaded.file);
+    state.HeldLayout = loaded.layout;
+    state.MaskBuiltFor = BuiltMaskSize{};
+}
+
+// False when mask mode has to end: no memory for the MaskBuffer or the working rows.
+bool BuildMask(StartLibraryState& state, const StartSettings& settings, ConvertRgbToYcFn convertRgbToYc) {
+    RangeStateBlock& range = state.RangeState;
+    range.left = settings.x;
+    range.top = settings.y;
+    const int64_t maskPixels = int64_t(settings.width) * settings.height;
+    if (maskPixels > INT32_MAX) {
+        ReleaseMaskBuffer(range, state.MaskCapacity);
+        return false;
+    }
+    if (maskPixels > state.MaskCapacity) ReserveMaskBuffer(range, state.MaskCapacity, int32_t(maskPixels));
+    if (!range.mask) return false;
+    if (!RenderMask(state.HeldBitmap->Bytes(), state.HeldLayout, range.mask, settings.width, settings.height,
+                    convertRgbToYc)) {
+        ReleaseMaskBuffer(range, state.MaskCapacity);
+        return false;
+    }
+    state.MaskBuiltFor = BuiltMaskSize{settings.width, settings.height};
+    return true;
+}
+
+SettingsFacts FactsOf(const StartLibraryState& state, const StartSettings& settings, const std::string& name,
+                      const std::string& path) {
+    SettingsFacts facts{};
+    facts.maskAsked = settings.maskMode == 1;
+    facts.slotNamed = !name.empty();
+    facts.slotHasPath = !path.empty();
+    facts.holding = state.HeldBitmap != nullptr;
+    facts.heldIsSlotFile = state.HeldBitmap && state.HeldBitmap->path == path;  // byte for byte, case included
+    facts.builtForSize = state.MaskBuiltFor.width == settings.width && state.MaskBuiltFor.height == settings.height;
+    facts.sizeIsEmpty = settings.width == 0 && settings.height == 0;
+    return facts;
+}
+
+void EnterRectangleMode(StartLibraryState& state, const StartSettings& settings, const SettingsArrays& arrays) {
+    arrays.checkValues[kCheckBitmap] = 0;
+    arrays.checkNames[kCheckInsideOnly] = start_texts::kCheckInsideOnly;
+    arrays.checkNames[kCheckBitmap] = start_texts::kCheckBitmap;
+    state.HeldBitmap.reset();
+    ReleaseMaskBuffer(state.RangeState, state.MaskCapacity);
+    PublishRectangle(state.RangeState, settings.x, settings.y, settings.width, settings.height);
+}
+
+// No step here waits for the user: nested callbacks find the state before or after it.
+void CarryOut(StartLibraryState& state, const SettingsDecision& decision, LoadedBitmap&& loaded,
+              const StartSettings& settings, const std::string& name, const SettingsArrays& arrays,
+              ConvertRgbToYcFn convertRgbToYc) {
+    bool maskMode = decision.maskMode && (!decision.loadSlotFile || loaded.file);
+    if (decision.dropHeld) state.HeldBitmap.reset();
+    if (maskMode && decision.loadSlotFile) Hold(state, std::move(loaded));
+    if (maskMode && decision.buildMask) maskMode = BuildMask(state, settings, convertRgbToYc);
+    if (!maskMode) {
+        EnterRectangleMode(state, settings, arrays);
+        return;
+    }
+    arrays.checkNames[kCheckInsideOnly] = start_texts::kCheckWhiteOnly;
+    std::snprintf(state.BitmapCheckLabel, sizeof state.BitmapCheckLabel, "%s", name.c_str());
+    arrays.checkNames[kCheckBitmap] = state.BitmapCheckLabel;
+    if (state.HeldBitmap) {
+        state.RangeState.right = state.MaskBuiltFor.width;
+        state.RangeState.bottom = state.MaskBuiltFor.height;
+    }
+}
+}  // namespace
+
+bool UpdateStartSettings(StartLibraryState& state, const SettingsArrays& arrays, ConvertRgbToYcFn convertRgbToYc,
+                         WindowHandle messageOwner) {
+    const uint32_t exitsAtEntry = state.ExitFilterCalls;
+    for (;;) {
+        const uint32_t round = ++state.UpdateSettingsCalls;
+        const StartSettings settings = ReadStartSettings(arrays.trackValues, arrays.checkValues);
+        if (state.FileSelectPanel) {
+            state.CurrentSlot = settings.slot;
+            ShowSlotLabel(state.FileSelectPanel, state.CurrentSlot, state.BitmapSlots);
+        }
+        // Copies: a file picked while a message box is up replaces the slot's strings.
+        const std::string name = SlotName(state.BitmapSlots, settings.slot);
+        const std::string path = SlotPath(state.BitmapSlots, settings.slot);
+        const SettingsDecision decision = DecideSettings(FactsOf(state, settings, name, path));
+        LoadedBitmap loaded;
+        if (decision.loadSlotFile) {
+            LoadBitmap(path, messageOwner, &loaded);
+            // The message box's loop may have run callbacks: after an exit nothing is left
+            // to do; after a newer UpdateSettings this decision is stale.
+            if (state.ExitFilterCalls != exitsAtEntry) return false;
+            if (state.UpdateSettingsCalls != round) continue;
+        }
+        CarryOut(state, decision, std::move(loaded), settings, name, arrays, convertRgbToYc);
+        return true;
+    }
+}

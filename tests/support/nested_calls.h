@@ -1,0 +1,34 @@
+// What the nested-call tests share, natively and under wine: the host callbacks
+// delivered from inside the message box of a slot's file that is no BMP, and the
+// check that the start filter is wholly in one mode afterwards.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pair/range_state.h"
+#include "testhost/emulator/host.h"
+#include "tests/support/bmp_fixture.h"
+
+namespace nested_calls {
+// The slots both tests fill: a file that is no BMP, and a good picture.
+constexpr int32_t kBadSlot = 1, kGoodSlot = 2;
+}  // namespace nested_calls
+
+struct NestedCallCase {
+    const char* name;                                        // letters and digits: it names a test
+    std::function<void(Host& host, HostedFilter* start)> during;  // runs while the bad file's box is up
+    bool showsAnotherBox;  // it loads the bad file again, whose box has to be answered too
+    int32_t checkAfter;    // check box 2 once the outer call is back
+};
+
+// Each ends with a known mode: rectangle mode, or mask mode on the good slot.
+const std::vector<NestedCallCase>& NestedCallCases();
+
+// Rectangle mode as a whole (check box 2 off, the rectangle's names, no MaskBuffer, words 7 and 8
+// the rectangle's edges), or mask mode as a whole: picture, the current slot's file named name,
+// built at words 7 x 8. picture is null when the current slot holds no picture.
+void ExpectWholeMode(const HostedFilter& start, const RangeStateBlock& range, const BmpPicture* picture,
+                     const std::string& name, const char* why);
