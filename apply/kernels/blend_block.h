@@ -93,9 +93,12 @@ struct BlendSpan {
     for (int k = 0; k < kRegisters; ++k) StoreLanes(frame + kLanes * k, LoadLanes(saved + kLanes * k));
 }
 
-[[gnu::always_inline]] inline void HintSpan(const int16_t* span) {
+// The lines of span number span from row; past the row's end too, where the
+// next row of an unclipped frame starts.
+[[gnu::always_inline]] inline void HintSpan(const int16_t* row, int32_t span) {
 #pragma GCC unroll 3
-    for (int32_t line = 0; line < kSpanLines; ++line) PrefetchAhead(span + line * kCacheLineBytes / 2, 0);
+    for (int32_t line = 0; line < kSpanLines; ++line)
+        PrefetchAhead(row, span * kSpanComponents * 2 + line * kCacheLineBytes);
 }
 
 // 1 when every Y of the blocks' mask is exactly value. The mask is read as it
@@ -153,16 +156,14 @@ struct SpanTests {
         ++tested;
     }
     // The frame's and saved lines of the newest span whose run is known, as
-    // the run decides; a span past the row hints as if blended, as the next
-    // row of an unclipped frame starts there. A line not needed hints one of
-    // the mask's, already in the cache: no branch.
+    // the run decides; a span past the row hints as if blended. A line not
+    // needed hints the mask's, already in the cache: no branch.
     [[gnu::always_inline]] void HintDecided() const {
         constexpr int32_t kDecided = kShortestRun - 1;
         const int32_t span = tested - 1 - kDecided;
         const uint32_t leave = LongRunBits(kept) >> kDecided & 1, copy = LongRunBits(back) >> kDecided & 1;
-        const int16_t* here = mask + kSpanComponents * span;
-        HintSpan(leave | copy ? here : frame + kSpanComponents * span);
-        HintSpan(leave ? here : saved + kSpanComponents * span);
+        HintSpan(leave | copy ? mask : frame, span);
+        HintSpan(leave ? mask : saved, span);
     }
     // How the span kTestAhead before the newest tested goes.
     [[gnu::always_inline]] bool Left() const { return LongRunBits(kept) >> kTestAhead & 1; }
@@ -198,29 +199,28 @@ inline bool ProbedRuns(const int16_t* mask, int32_t spans) {
     return 4 * found >= kProbes;
 }
 
+// The walks: out of line, so that each loop gets the registers to itself.
 template <bool kFrameFollowsWhite>
-[[gnu::noinline]] void PlainWalk(int16_t* frame, const int16_t* saved, const int16_t* mask,
-                                             int32_t spans) {
-    for (int32_t span = 0; span < kMaskAhead; ++span) HintSpan(mask + kSpanComponents * span);
+[[gnu::noinline]] void PlainWalk(int16_t* frame, const int16_t* saved, const int16_t* mask, int32_t spans) {
+    for (int32_t span = 0; span < kMaskAhead; ++span) HintSpan(mask, span);
     for (int32_t span = 0; span < kPlainAhead; ++span) {
-        HintSpan(frame + kSpanComponents * span);
-        HintSpan(saved + kSpanComponents * span);
+        HintSpan(frame, span);
+        HintSpan(saved, span);
     }
     for (int32_t span = 0; span < spans; ++span) {
+        HintSpan(mask, span + kMaskAhead);
+        HintSpan(frame, span + kPlainAhead);
+        HintSpan(saved, span + kPlainAhead);
         const int32_t at = kSpanComponents * span;
-        HintSpan(mask + at + kSpanComponents * kMaskAhead);
-        HintSpan(frame + at + kSpanComponents * kPlainAhead);
-        HintSpan(saved + at + kSpanComponents * kPlainAhead);
         BlendSpan<kFrameFollowsWhite>{}(frame + at, saved + at, mask + at);
     }
 }
 
 // Returns whether the runs paid.
 template <bool kFrameFollowsWhite>
-[[gnu::noinline]] bool RunWalk(int16_t* frame, const int16_t* saved, const int16_t* mask,
-                                           int32_t spans) {
+[[gnu::noinline]] bool RunWalk(int16_t* frame, const int16_t* saved, const int16_t* mask, int32_t spans) {
     SpanTests<kFrameFollowsWhite> tests{frame, saved, mask, spans};
-    for (int32_t span = 0; span < kMaskAhead; ++span) HintSpan(mask + kSpanComponents * span);
+    for (int32_t span = 0; span < kMaskAhead; ++span) HintSpan(mask, span);
     for (int32_t span = 0; span < kTestAhead; ++span) {
         tests.TestNext();
         if (span >= kShortestRun - 1) tests.HintDecided();
@@ -228,10 +228,10 @@ template <bool kFrameFollowsWhite>
     bool streamed = false;
     int32_t inRuns = 0, runs = 0;
     for (int32_t span = 0; span < spans; ++span) {
-        const int32_t at = kSpanComponents * span;
-        HintSpan(mask + at + kSpanComponents * kMaskAhead);
+        HintSpan(mask, span + kMaskAhead);
         tests.TestNext();
         tests.HintDecided();
+        const int32_t at = kSpanComponents * span;
         if (tests.Left() | tests.Copied()) {
             ++inRuns;
             runs += tests.StartsRun();
