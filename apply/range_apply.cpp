@@ -71,10 +71,11 @@ void Blend(const Rows& rows, BlendRowFn blendRow, bool restoreOutside) {
     if (left < 0 || top < 0 || maskWidth < 0 || maskHeight < 0) return;
     const int64_t rowEnd = std::min<int64_t>(top + maskHeight, rows.RowLimit());
     const int64_t columnEnd = std::min<int64_t>(left + maskWidth, rows.ColumnLimit());
+    BlendRowGuess guess;
     for (int64_t r = top; r < rowEnd; ++r) {
         if (columnEnd > left)
             blendRow(rows.FramePixel(r, left), rows.SavedPixel(r, left), range.mask + (r - top) * maskWidth,
-                     int32_t(columnEnd - left));
+                     int32_t(columnEnd - left), guess);
         if (restoreOutside) {
             rows.RestoreColumns(r, 0, left);
             rows.RestoreColumns(r, left + maskWidth, rows.ColumnLimit());

@@ -113,14 +113,9 @@ inline Lanes YLanes(int k) {
                     : _mm256_setr_epi16(0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0);
 }
 
-// Lanes that differ from value where a block's mask holds a Y, zero elsewhere.
-inline Lanes MaskYDifference(const int16_t* mask, int16_t value) {
-    const Lanes target = _mm256_set1_epi16(value);
-    auto differ = [&](int k) {
-        return _mm256_and_si256(_mm256_xor_si256(LoadLanes(mask + kLanes * k), target), YLanes(k));
-    };
-    return _mm256_or_si256(differ(0), _mm256_or_si256(differ(1), differ(2)));
-}
 inline Lanes OrLanes(Lanes a, Lanes b) { return _mm256_or_si256(a, b); }
+inline Lanes BroadcastLanes(int16_t value) { return _mm256_set1_epi16(value); }
+inline Lanes AndLanes(Lanes a, Lanes b) { return _mm256_and_si256(a, b); }
+inline Lanes XorLanes(Lanes a, Lanes b) { return _mm256_xor_si256(a, b); }
 inline bool AllLanesZero(Lanes a) { return _mm256_testz_si256(a, a) != 0; }
 }  // namespace

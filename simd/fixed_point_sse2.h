@@ -103,16 +103,9 @@ inline void SpreadMaskY(const int16_t* mask, Lanes weights[3]) {
     weights[2] = _mm_or_si128(spread(y2), carry(y1));
 }
 
-// Lanes that differ from value where a block's mask holds a Y (every third
-// lane), zero elsewhere: tested on the mask as it lies, cheaper than spreading
-// the Ys first. ORed over blocks, one test covers them all.
-inline Lanes MaskYDifference(const int16_t* mask, int16_t value) {
-    const Lanes target = _mm_set1_epi16(value);
-    auto differ = [&](int k) {
-        return _mm_and_si128(_mm_xor_si128(LoadLanes(mask + kLanes * k), target), YLanes(k));
-    };
-    return _mm_or_si128(differ(0), _mm_or_si128(differ(1), differ(2)));
-}
 inline Lanes OrLanes(Lanes a, Lanes b) { return _mm_or_si128(a, b); }
+inline Lanes BroadcastLanes(int16_t value) { return _mm_set1_epi16(value); }
+inline Lanes AndLanes(Lanes a, Lanes b) { return _mm_and_si128(a, b); }
+inline Lanes XorLanes(Lanes a, Lanes b) { return _mm_xor_si128(a, b); }
 inline bool AllLanesZero(Lanes a) { return _mm_movemask_epi8(_mm_cmpeq_epi16(a, _mm_setzero_si128())) == 0xFFFF; }
 }  // namespace

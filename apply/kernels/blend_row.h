@@ -9,16 +9,32 @@
 #include "host/filter_table.h"
 #include "simd/kernel_level.h"
 
-using BlendRowFn = void (*)(PixelYc* frame, const PixelYc* saved, const PixelYc* mask, int32_t count);
+// What a row's blend guesses of the next row's mask, for the way it walks the
+// row: rows of a mask resemble their neighbours. Any guess gives the same
+// pixels; a fresh one for each frame's first row.
+struct BlendRowGuess {
+    bool testRuns = true;   // look for uniform runs to leave or copy
+    int32_t plainRows = 0;  // rows walked without, to space the probes for runs
+};
 
-void BlendWhiteKeptRowPlain(PixelYc* frame, const PixelYc* saved, const PixelYc* mask, int32_t count);
-void BlendWhiteRestoredRowPlain(PixelYc* frame, const PixelYc* saved, const PixelYc* mask, int32_t count);
+using BlendRowFn = void (*)(PixelYc* frame, const PixelYc* saved, const PixelYc* mask, int32_t count,
+                            BlendRowGuess& guess);
+
+// The plain kernels take no guess.
+void BlendWhiteKeptRowPlain(PixelYc* frame, const PixelYc* saved, const PixelYc* mask, int32_t count,
+                            BlendRowGuess& guess);
+void BlendWhiteRestoredRowPlain(PixelYc* frame, const PixelYc* saved, const PixelYc* mask, int32_t count,
+                                BlendRowGuess& guess);
 
 // The same results, bit for bit, on 8 (SSE2) or 16 (AVX2) pixels at a time.
-void BlendWhiteKeptRowSse2(PixelYc* frame, const PixelYc* saved, const PixelYc* mask, int32_t count);
-void BlendWhiteRestoredRowSse2(PixelYc* frame, const PixelYc* saved, const PixelYc* mask, int32_t count);
-void BlendWhiteKeptRowAvx2(PixelYc* frame, const PixelYc* saved, const PixelYc* mask, int32_t count);
-void BlendWhiteRestoredRowAvx2(PixelYc* frame, const PixelYc* saved, const PixelYc* mask, int32_t count);
+void BlendWhiteKeptRowSse2(PixelYc* frame, const PixelYc* saved, const PixelYc* mask, int32_t count,
+                           BlendRowGuess& guess);
+void BlendWhiteRestoredRowSse2(PixelYc* frame, const PixelYc* saved, const PixelYc* mask, int32_t count,
+                               BlendRowGuess& guess);
+void BlendWhiteKeptRowAvx2(PixelYc* frame, const PixelYc* saved, const PixelYc* mask, int32_t count,
+                           BlendRowGuess& guess);
+void BlendWhiteRestoredRowAvx2(PixelYc* frame, const PixelYc* saved, const PixelYc* mask, int32_t count,
+                               BlendRowGuess& guess);
 
 struct BlendKernels {
     BlendRowFn whiteKept;

@@ -7,10 +7,12 @@
 #include "simd/fixed_point_avx2.h"
 #include "apply/kernels/blend_block.h"
 
-void BlendWhiteKeptRowAvx2(PixelYc* frame, const PixelYc* saved, const PixelYc* mask, int32_t count) {
-    RunRowInBlocks(frame, saved, mask, count, BlendSpan<true>{});
+void BlendWhiteKeptRowAvx2(PixelYc* frame, const PixelYc* saved, const PixelYc* mask, int32_t count,
+                           BlendRowGuess& guess) {
+    BlendRow<true>(frame, saved, mask, count, guess);
 }
 
-void BlendWhiteRestoredRowAvx2(PixelYc* frame, const PixelYc* saved, const PixelYc* mask, int32_t count) {
-    RunRowInBlocks(frame, saved, mask, count, BlendSpan<false>{});
+void BlendWhiteRestoredRowAvx2(PixelYc* frame, const PixelYc* saved, const PixelYc* mask, int32_t count,
+                               BlendRowGuess& guess) {
+    BlendRow<false>(frame, saved, mask, count, guess);
 }

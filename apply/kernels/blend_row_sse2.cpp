@@ -5,10 +5,12 @@
 #include "simd/fixed_point_sse2.h"
 #include "apply/kernels/blend_block.h"
 
-void BlendWhiteKeptRowSse2(PixelYc* frame, const PixelYc* saved, const PixelYc* mask, int32_t count) {
-    RunRowInBlocks(frame, saved, mask, count, BlendSpan<true>{});
+void BlendWhiteKeptRowSse2(PixelYc* frame, const PixelYc* saved, const PixelYc* mask, int32_t count,
+                           BlendRowGuess& guess) {
+    BlendRow<true>(frame, saved, mask, count, guess);
 }
 
-void BlendWhiteRestoredRowSse2(PixelYc* frame, const PixelYc* saved, const PixelYc* mask, int32_t count) {
-    RunRowInBlocks(frame, saved, mask, count, BlendSpan<false>{});
+void BlendWhiteRestoredRowSse2(PixelYc* frame, const PixelYc* saved, const PixelYc* mask, int32_t count,
+                               BlendRowGuess& guess) {
+    BlendRow<false>(frame, saved, mask, count, guess);
 }

@@ -11,7 +11,8 @@ int16_t Mix(int32_t weightOfFirst, int16_t first, int16_t second) {
 }
 }  // namespace
 
-void BlendWhiteKeptRowPlain(PixelYc* frame, const PixelYc* saved, const PixelYc* mask, int32_t count) {
+void BlendWhiteKeptRowPlain(PixelYc* frame, const PixelYc* saved, const PixelYc* mask, int32_t count,
+                            BlendRowGuess&) {
     for (int32_t i = 0; i < count; ++i) {
         int32_t m = mask[i].y;
         frame[i].y = Mix(m, frame[i].y, saved[i].y);
@@ -20,7 +21,8 @@ void BlendWhiteKeptRowPlain(PixelYc* frame, const PixelYc* saved, const PixelYc*
     }
 }
 
-void BlendWhiteRestoredRowPlain(PixelYc* frame, const PixelYc* saved, const PixelYc* mask, int32_t count) {
+void BlendWhiteRestoredRowPlain(PixelYc* frame, const PixelYc* saved, const PixelYc* mask, int32_t count,
+                                BlendRowGuess&) {
     for (int32_t i = 0; i < count; ++i) {
         int32_t m = mask[i].y;
         frame[i].y = Mix(m, saved[i].y, frame[i].y);

@@ -215,8 +215,9 @@ TEST(BlendArithmetic, EachProductTruncatesTowardZeroOnItsOwn) {
     for (const BlendCase& c : cases) {
         PixelYc frame{c.f, c.f, c.f}, saved{c.s, c.s, c.s}, mask{c.m, 0, 0};
         PixelYc kept = frame, restored = frame;
-        BlendWhiteKeptRowPlain(&kept, &saved, &mask, 1);
-        BlendWhiteRestoredRowPlain(&restored, &saved, &mask, 1);
+        BlendRowGuess guess;
+        BlendWhiteKeptRowPlain(&kept, &saved, &mask, 1, guess);
+        BlendWhiteRestoredRowPlain(&restored, &saved, &mask, 1, guess);
         EXPECT_EQ(kept.y, c.whiteKept) << "m " << c.m << " f " << c.f << " s " << c.s;
         EXPECT_EQ(kept.cr, c.whiteKept);
         EXPECT_EQ(restored.y, c.whiteRestored) << "m " << c.m << " f " << c.f << " s " << c.s;

@@ -1,7 +1,9 @@
 // Every fast row kernel beside the plain one on identical random rows: the
 // whole 16-bit range, weights outside 0..4096, runs of 0 and 4096, widths 1 to
 // 70 and some longer, rows starting at every pixel phase of a 32-byte line;
-// long uniform runs at every phase of a 64-byte line, for the blends' runs.
+// long uniform runs at every phase of a 64-byte line, for the blends' runs,
+// the blends from each guess of how to walk a row and with guesses carried
+// from row to row.
 // Outputs, inputs and the guard pixels around the row must match byte for byte.
 // Also built into the Windows test program.
 #include <gtest/gtest.h>
@@ -137,22 +139,107 @@ protected:
     }
 };
 
-auto RunBlend = [](BlendRowFn kernel, PixelYc* frame, const PixelYc* saved, const PixelYc* mask, int32_t count) {
-    kernel(frame, saved, mask, count);
+// The guesses a row can start with: walk it testing for runs, walk it plainly,
+// and walk it plainly then probe it for the next row.
+struct GuessCase {
+    const char* name;
+    BlendRowGuess guess;
+};
+const GuessCase kGuesses[] = {
+    {"testing runs", BlendRowGuess{true, 0}},
+    {"plain", BlendRowGuess{false, 0}},
+    {"plain, then probed", BlendRowGuess{false, 3}},
 };
 
-TEST_P(FastRowKernelTest, WhiteKeptBlendMatchesPlain) {
-    CompareWithPlain<BlendRowFn>(BlendWhiteKeptRowPlain, SelectBlendKernels(GetParam()).whiteKept, RunBlend);
+// Each blend kernel from each guess, on fresh copies of the inputs.
+void CompareBlendsWithPlain(KernelLevel level, const Coverage& coverage = kEveryWidth) {
+    const BlendKernels fast = SelectBlendKernels(level);
+    for (const GuessCase& start : kGuesses) {
+        SCOPED_TRACE(start.name);
+        auto run = [&start](BlendRowFn kernel, PixelYc* frame, const PixelYc* saved, const PixelYc* mask,
+                            int32_t count) {
+            BlendRowGuess guess = start.guess;
+            kernel(frame, saved, mask, count, guess);
+        };
+        CompareWithPlain<BlendRowFn>(BlendWhiteKeptRowPlain, fast.whiteKept, run, coverage);
+        CompareWithPlain<BlendRowFn>(BlendWhiteRestoredRowPlain, fast.whiteRestored, run, coverage);
+    }
 }
 
-TEST_P(FastRowKernelTest, WhiteRestoredBlendMatchesPlain) {
-    CompareWithPlain<BlendRowFn>(BlendWhiteRestoredRowPlain, SelectBlendKernels(GetParam()).whiteRestored, RunBlend);
-}
+TEST_P(FastRowKernelTest, BlendsMatchPlainFromEveryGuess) { CompareBlendsWithPlain(GetParam()); }
 
-TEST_P(FastRowKernelTest, BlendsMatchPlainOverLongUniformRuns) {
+TEST_P(FastRowKernelTest, BlendsMatchPlainOverLongUniformRuns) { CompareBlendsWithPlain(GetParam(), kLongRuns); }
+
+// Rows wholly 0 or 4096 but one pixel, at every place of rows around the
+// shortest run that is left or copied (every fifth place in the longest): only
+// exact runs may be left or copied, whatever the lone pixel's weight.
+TEST_P(FastRowKernelTest, BlendsLeaveOrCopyOnlyExactRuns) {
     const BlendKernels fast = SelectBlendKernels(GetParam());
-    CompareWithPlain<BlendRowFn>(BlendWhiteKeptRowPlain, fast.whiteKept, RunBlend, kLongRuns);
-    CompareWithPlain<BlendRowFn>(BlendWhiteRestoredRowPlain, fast.whiteRestored, RunBlend, kLongRuns);
+    RandomPixels random(7);
+    for (int32_t count : {127, 129, 160, 300})
+        for (int16_t uniform : {int16_t(0), int16_t(4096)})
+            for (int16_t odd : {int16_t(uniform + 1), int16_t(uniform - 1), int16_t(-32768)})
+                for (int32_t at = -1; at < count; at += count > 160 ? 5 : 1) {
+                    const int32_t offset = (at + 7) % 6;
+                    RowInputs inputs = MakeInputs(random, count, offset, MaskWeights::Usual);
+                    for (int32_t i = 0; i < count; ++i) inputs.mask.Row()[i].y = i == at ? odd : uniform;
+                    for (const GuessCase& start : kGuesses)
+                        for (bool whiteKept : {true, false}) {
+                            GuardedRow expected(inputs.frame), actual(inputs.frame);
+                            BlendRowGuess unused, guess = start.guess;
+                            (whiteKept ? BlendWhiteKeptRowPlain : BlendWhiteRestoredRowPlain)(
+                                expected.Row(), inputs.saved.Row(), inputs.mask.Row(), count, unused);
+                            (whiteKept ? fast.whiteKept : fast.whiteRestored)(actual.Row(), inputs.saved.Row(),
+                                                                            inputs.mask.Row(), count, guess);
+                            ASSERT_EQ(FirstDifference(expected, actual, kGuardPixels + offset), "")
+                                << "width " << count << ", " << uniform << " but " << odd << " at " << at << ", "
+                                << start.name << (whiteKept ? ", white kept" : ", white restored");
+                        }
+                }
+}
+
+// Frames of rows whose masks change kind from row to row, the guess carried
+// along as the frame's blend carries it: every row equal to the plain one's.
+// The guess must follow the mask: uniform rows bring the run tests back within
+// a few plain rows, and rows of weights in no order drop them.
+TEST_P(FastRowKernelTest, BlendGuessFollowsTheRowsAndNeverChangesPixels) {
+    const BlendKernels fast = SelectBlendKernels(GetParam());
+    RandomPixels random(99);
+    const MaskWeights kinds[] = {MaskWeights::LongRuns, MaskWeights::Any,      MaskWeights::Usual,
+                                 MaskWeights::Usual,    MaskWeights::Usual,    MaskWeights::Usual,
+                                 MaskWeights::Usual,    MaskWeights::BlackWhite, MaskWeights::Edges};
+    for (int32_t count : {33, 257, 1000, 1921})
+        for (int32_t offset : {0, 3, 5})
+            for (bool whiteKept : {true, false}) {
+                BlendRowGuess guess;
+                int32_t rowsTested = 0, rowsPlain = 0;
+                for (int32_t row = 0; row < 48; ++row) {
+                    // Runs of rows of one kind; uniform rows (all 0 or all 4096) between.
+                    const int32_t kind = row / 4 % 11;
+                    RowInputs inputs = MakeInputs(random, count, offset, kinds[kind % 9]);
+                    if (kind >= 9)
+                        for (int32_t i = 0; i < count; ++i) inputs.mask.Row()[i].y = kind == 9 ? 0 : 4096;
+                    GuardedRow expected(inputs.frame), actual(inputs.frame);
+                    BlendRowGuess unused;
+                    (whiteKept ? BlendWhiteKeptRowPlain : BlendWhiteRestoredRowPlain)(
+                        expected.Row(), inputs.saved.Row(), inputs.mask.Row(), count, unused);
+                    (guess.testRuns ? rowsTested : rowsPlain) += 1;
+                    const bool testedRuns = guess.testRuns;
+                    (whiteKept ? fast.whiteKept : fast.whiteRestored)(actual.Row(), inputs.saved.Row(),
+                                                                    inputs.mask.Row(), count, guess);
+                    ASSERT_EQ(FirstDifference(expected, actual, kGuardPixels + offset), "")
+                        << "width " << count << ", offset " << offset << ", row " << row << ", "
+                        << (testedRuns ? "testing runs" : "plain") << (whiteKept ? ", white kept" : ", white restored");
+                    if (count >= 1000 && kind >= 9 && row % 4 == 3) {
+                        EXPECT_TRUE(guess.testRuns) << "after 4 uniform rows, width " << count << ", row " << row;
+                    }
+                    if (count >= 1000 && kind == 1 && testedRuns) {
+                        EXPECT_FALSE(guess.testRuns) << "after a row in no order, width " << count << ", row " << row;
+                    }
+                }
+                EXPECT_GT(rowsTested, 0);
+                EXPECT_GT(rowsPlain, 0);
+            }
 }
 
 TEST_P(FastRowKernelTest, MaskPreviewMatchesPlainForBothSides) {
@@ -192,7 +279,8 @@ TEST(RowKernelExamplesTest, TruncateTowardZeroAtEveryLevel) {
         const BlendRowFn whiteKept = SelectBlendKernels(level).whiteKept;
         for (const Case& c : cases) {
             PixelYc frame{c.frame, c.frame, c.frame}, saved{c.saved, c.saved, c.saved}, mask{c.m, 0, 0};
-            whiteKept(&frame, &saved, &mask, 1);
+            BlendRowGuess guess;
+            whiteKept(&frame, &saved, &mask, 1, guess);
             EXPECT_EQ(frame.y, c.expected) << "m " << c.m << ", level " << int(level);
             EXPECT_EQ(frame.cr, c.expected) << "m " << c.m << ", level " << int(level);
         }
