@@ -17,6 +17,8 @@
 
 #include "start/bitmap/bitmap_file.h"
 #include "start/bitmap/bitmap_layout.h"
+#include "start/bitmap/bmp_header.h"
+#include "start/bitmap/byte_reader.h"
 #include "start/bitmap/pixel_decoder.h"
 #include "testhost/emulator/colour_conversion.h"
 #include "tests/support/bmp_fixture.h"
@@ -47,15 +49,15 @@ std::vector<uint8_t> PaletteFile(uint16_t bitCount, int32_t width, int32_t rows)
     std::vector<uint32_t> palette(size_t(1) << bitCount);
     for (size_t i = 0; i < palette.size(); ++i) palette[i] = uint32_t(i * 255 / (palette.size() - 1)) * 0x010101;
     std::vector<uint8_t> bytes = MakeBmp(Picture(bitCount, 1, {{0}}, palette));
-    const uint32_t pixelOffset = uint32_t(bytes[10] | bytes[11] << 8 | bytes[12] << 16 | uint32_t(bytes[13]) << 24);
+    const uint32_t pixelOffset = ReadLittle32(bytes.data() + bmp_header::kOffBitsPosition);
     const size_t size = pixelOffset + BmpRowBytes(bitCount, width) * size_t(rows);
     bytes.resize(size);
     // Indices below the table's last entry: a picture that never names it is the costly one to check.
     const uint8_t lowIndices = bitCount == 8 ? 0x7F : 0x00;
     for (size_t i = pixelOffset; i < size; ++i) bytes[i] = uint8_t(i * 37 + i / 4099) & lowIndices;
     PokeLittle32(bytes, 2, uint32_t(size));
-    PokeLittle32(bytes, 18, uint32_t(width));
-    PokeLittle32(bytes, 22, uint32_t(rows));
+    PokeLittle32(bytes, bmp_header::kWidthPosition, uint32_t(width));
+    PokeLittle32(bytes, bmp_header::kHeightPosition, uint32_t(rows));
     return bytes;
 }
 

@@ -6,13 +6,19 @@
 #include "start/kernels/mask_preview.h"
 #include "start/range_state_writer.h"
 
+namespace {
+// While a MaskBuffer exists, words 7 and 8 are its size, whatever check box 2 says now:
+// only UpdateSettings changes the mode, so they always describe the buffer the apply
+// filter reads.
+bool FrameIsInRectangleMode(const RangeStateBlock& range, const StartSettings& settings) {
+    return settings.maskMode == 0 && !range.mask;
+}
+}  // namespace
+
 void PublishRange(RangeStateBlock& range, const StartSettings& settings, const EditFrame& frame) {
     range.maxWidth = frame.maxWidth;
     range.maxHeight = frame.maxHeight;
-    // While a MaskBuffer exists, words 7 and 8 are its size, whatever check box 2 says now:
-    // only UpdateSettings changes the mode, so they always describe the buffer the apply
-    // filter reads.
-    if (settings.maskMode == 0 && !range.mask) {
+    if (FrameIsInRectangleMode(range, settings)) {
         PublishRectangle(range, settings.x, settings.y, settings.width, settings.height);
     } else {
         range.left = settings.x;
@@ -90,7 +96,7 @@ void ProcessStartFrame(RangeStateBlock& range, int32_t& snapshotCapacity, const 
     PublishRange(range, settings, frame);
     if (settings.preview == 0)
         TakeSnapshot(range, snapshotCapacity, frame);
-    else if (settings.maskMode == 0 && !range.mask)
+    else if (FrameIsInRectangleMode(range, settings))
         DrawRectangleOutline(frame, range, convert);
     else
         DrawMaskPreview(frame, range);

@@ -3,8 +3,6 @@
 // frame shows the state before the change, and UpdateSettings brings the new one.
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "pair/start_controls.h"
 #include "start/start_library.h"
 #include "tests/support/bmp_fixture.h"
@@ -64,15 +62,11 @@ protected:
         HostFrame frame(kFrameWidth, kFrameHeight, kFrameWidth + 8, kFrameHeight + 2);
         RandomPixels(7).Fill(frame.pixels.data(), int64_t(frame.pixels.size()));
         const std::vector<PixelYc> saved = frame.pixels;
-        HostFrame inverted = frame;
-        inverted.info.editBuffer = inverted.pixels.data();
-        BuiltinFilterTable(BuiltinKind::Invert).processFrame(nullptr, &inverted.info);
+        const std::vector<PixelYc> inverted = ModelInvertFilter(saved, kFrameWidth, kFrameHeight, frame.info.maxWidth);
         pair.host->RunChain(frame);
-        const std::vector<PixelYc> expected =
-            ModelApply(saved, inverted.pixels, kFrameWidth, kFrameHeight, frame.info.maxWidth, region);
-        ASSERT_EQ(frame.pixels.size(), expected.size());
-        for (size_t i = 0; i < expected.size(); ++i)
-            ASSERT_EQ(std::memcmp(&frame.pixels[i], &expected[i], sizeof(PixelYc)), 0) << why << ", pixel " << i;
+        EXPECT_TRUE(SamePixels(frame.pixels,
+                               ModelApply(saved, inverted, kFrameWidth, kFrameHeight, frame.info.maxWidth, region)))
+            << why;
     }
     ModelRegion Region(int32_t width, int32_t height, const std::vector<PixelYc>* mask) const {
         ModelRegion region;
@@ -129,7 +123,6 @@ TEST_F(CallOrderTest, PreviewBeforeUpdateSettingsShowsTheOldMask) {
     const std::vector<PixelYc> expected =
         ModelMaskPreview(frame.pixels, kFrameWidth, kFrameHeight, kFrameWidth, Region(kMaskWidth, kMaskHeight, &oldMask));
     pair.host->ProcessFrame(pair.start, frame);
-    for (size_t i = 0; i < expected.size(); ++i)
-        ASSERT_EQ(std::memcmp(&frame.pixels[i], &expected[i], sizeof(PixelYc)), 0) << "pixel " << i;
+    EXPECT_TRUE(SamePixels(frame.pixels, expected));
 }
 }  // namespace

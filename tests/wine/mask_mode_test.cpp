@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
 #include "pair/range_state_query.h"
@@ -193,13 +192,9 @@ protected:
         for (size_t i = 0; i < frame.pixels.size(); ++i)
             frame.pixels[i] = PixelYc{int16_t(100 + 37 * i), int16_t(int(i % 7) * 50 - 150), int16_t(40 - int(i))};
         const std::vector<PixelYc> saved = frame.pixels;
-        HostFrame inverted = frame;
-        inverted.info.editBuffer = inverted.pixels.data();
-        BuiltinFilterTable(BuiltinKind::Invert).processFrame(nullptr, &inverted.info);
+        const std::vector<PixelYc> inverted = ModelInvertFilter(saved, width, height, maxWidth);
         host->RunChain(frame);
-        const std::vector<PixelYc> expected = ModelApply(saved, inverted.pixels, width, height, maxWidth, region);
-        for (size_t i = 0; i < expected.size(); ++i)
-            ASSERT_EQ(std::memcmp(&frame.pixels[i], &expected[i], sizeof(PixelYc)), 0) << why << ", pixel " << i;
+        EXPECT_TRUE(SamePixels(frame.pixels, ModelApply(saved, inverted, width, height, maxWidth, region))) << why;
     }
     const std::vector<uint32_t> kPalette = {0xFFFFFF, 0x808080, 0x000000, 0xC0C0C0};
     std::string folder;
