@@ -47,8 +47,9 @@ private:
 };
 }  // namespace temporary_folder_detail
 
-// velmora-<name>-<process id> under the system's temporary folder, emptied of
-// what an earlier run left; "" when it cannot be made.
+// A new folder velmora-<name>-<process id>[-<n>] under the system's temporary
+// folder, made by this call: one that exists already, perhaps another user's, is
+// never used or removed. "" when none can be made.
 inline std::string MakeTemporaryFolder(const std::string& name) {
 #if defined(_WIN32)
     const int process = _getpid();
@@ -58,9 +59,15 @@ inline std::string MakeTemporaryFolder(const std::string& name) {
     std::error_code error;
     const std::filesystem::path base = std::filesystem::temp_directory_path(error);
     if (error) return "";
-    const std::filesystem::path folder = base / ("velmora-" + name + "-" + std::to_string(process));
-    std::filesystem::remove_all(folder, error);
-    if (error || !std::filesystem::create_directories(folder, error)) return "";
-    temporary_folder_detail::Made::Instance().Add(folder);
-    return folder.string();
+    const std::string stem = "velmora-" + name + "-" + std::to_string(process);
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const std::filesystem::path folder = base / (attempt == 0 ? stem : stem + "-" + std::to_string(attempt));
+        if (std::filesystem::create_directory(folder, error)) {
+            temporary_folder_detail::Made::Instance().Add(folder);
+            return folder.string();
+        }
+        std::error_code ignored;
+        if (error && !std::filesystem::exists(folder, ignored)) return "";  // the temporary folder takes none
+    }
+    return "";
 }
