@@ -6,6 +6,7 @@
 #include "apply/apply_texts.h"
 #include "apply/range_apply.h"
 #include "apply/start_filter_lookup.h"
+#include "simd/kernel_level.h"
 
 namespace {
 // No tracks, no check boxes, and only the frame and set-up callbacks: every
@@ -24,6 +25,7 @@ ApplyLibraryState ApplyLibrary;
 FilterTable* ApplyFilterTable() { return &ApplyTable; }
 
 int32_t HOST_CALL ApplyInitFilter(FilterTable* record) {
+    ApplyLibrary.Kernels = SelectApplyKernels(ConfiguredKernelLevel());
     FindStartFilter(ApplyLibrary, *record->services);
     return 1;
 }
@@ -37,8 +39,7 @@ int32_t HOST_CALL ApplyProcessFrame(FilterTable* record, FrameInfo* frame) {
     if (!ApplyLibrary.RangeStatePointer) return 1;
     const RangeStateBlock& range = *ApplyLibrary.RangeStatePointer;
     if (range.preview != 0 || !range.snapshot) return 1;
-    ApplyRange(range, ApplyFrame{frame->editBuffer, frame->width, frame->height, frame->maxWidth});
+    ApplyRange(range, ApplyFrame{frame->editBuffer, frame->width, frame->height, frame->maxWidth},
+               ApplyLibrary.Kernels);
     return 1;
 }
-
-void ResetApplyLibraryState() { ApplyLibrary = ApplyLibraryState{}; }

@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "apply/kernels/blend_row.h"
-#include "apply/kernels/restore_row.h"
-
 namespace {
 struct Rows {
     const RangeStateBlock& range;
@@ -87,31 +84,15 @@ void Blend(const Rows& rows, BlendRowFn blendRow, bool restoreOutside) {
     }
 }
 
-struct ApplyKernels {
-    RestoreKernels restore;
-    BlendKernels blend;
-};
-
-ApplyKernels KernelsOfLevel(KernelLevel level) {
-    return ApplyKernels{SelectRestoreKernels(level), SelectBlendKernels(level)};
-}
-
-ApplyKernels& ActiveKernels() {
-    static ApplyKernels kernels = KernelsOfLevel(ConfiguredKernelLevel());
-    return kernels;
-}
 }  // namespace
-
-void UseApplyKernels(KernelLevel level) { ActiveKernels() = KernelsOfLevel(level); }
 
 ApplyCase ChooseApplyCase(const RangeStateBlock& range) {
     if (range.mask) return range.keepInside ? ApplyCase::WhiteKeptBlend : ApplyCase::WhiteRestoredBlend;
     return range.keepInside ? ApplyCase::OutsideRestore : ApplyCase::InsideRestore;
 }
 
-void ApplyRange(const RangeStateBlock& range, const ApplyFrame& frame) {
+void ApplyRange(const RangeStateBlock& range, const ApplyFrame& frame, const ApplyKernels& kernels) {
     if (!range.snapshot || range.maxWidth <= 0 || range.maxHeight <= 0) return;
-    const ApplyKernels& kernels = ActiveKernels();
     const BlendKernels& blend = kernels.blend;
     const Rows rows{range, frame, kernels.restore};
     switch (ChooseApplyCase(range)) {

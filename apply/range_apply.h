@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "simd/kernel_level.h"
+#include "apply/kernels/apply_kernels.h"
 #include "pair/range_state.h"
 
 struct ApplyFrame {
@@ -18,8 +18,4 @@ ApplyCase ChooseApplyCase(const RangeStateBlock& range);
 
 // Reads the SnapshotBuffer only inside its maxWidth x maxHeight pixels and
 // writes no frame pixel at or past width or height.
-void ApplyRange(const RangeStateBlock& range, const ApplyFrame& frame);
-
-// Replaces the row kernels chosen at first use (the configured level) by those
-// of level, for tests and benchmarks that compare the plain and fast paths.
-void UseApplyKernels(KernelLevel level);
+void ApplyRange(const RangeStateBlock& range, const ApplyFrame& frame, const ApplyKernels& kernels);

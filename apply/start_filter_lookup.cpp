@@ -15,8 +15,9 @@ void FindStartFilter(ApplyLibraryState& state, const HostServices& services) {
         if (candidate->name && std::strcmp(candidate->name, apply_texts::kStartFilterName) == 0) {
             state.StartFilterRecord = candidate;
             state.StartFilterWindow = candidate->settingsWindow;
-            // No answer leaves the previous one.
-            if (RangeStateBlock* answer = QueryRangeState(state.StartFilterWindow)) state.RangeStatePointer = answer;
+            // Every frame asks again before it reads the block, so this answer only tells
+            // whether the start filter answers yet.
+            state.RangeStatePointer = QueryRangeState(state.StartFilterWindow);
             return;
         }
     }

@@ -10,7 +10,7 @@
 #include "simd/kernel_level.h"
 #include "start/bitmap/bitmap_layout.h"
 #include "start/bitmap/pixel_decoder.h"
-#include "start/frame_snapshot.h"
+#include "start/start_frame.h"
 #include "start/range_state_writer.h"
 #include "testhost/emulator/colour_conversion.h"
 #include "tests/support/bmp_fixture.h"
@@ -132,13 +132,11 @@ void BuildMask(HeldPicture& held) {
 }
 
 void Apply(bool keepInside, const PagePixels* mask, KernelLevel level) {
-    UseApplyKernels(level);
-    ApplyRange(FullFrameRange(*current, keepInside, mask), FrameOf(*current));
+    ApplyRange(FullFrameRange(*current, keepInside, mask), FrameOf(*current), SelectApplyKernels(level));
 }
 void Preview(const PagePixels& mask, KernelLevel level) {
-    UseMaskPreviewKernel(level);
     RangeStateBlock range = FullFrameRange(*current, true, &mask);
-    DrawMaskPreview(EditOf(*current), range);
+    DrawMaskPreview(EditOf(*current), range, SelectMaskPreviewRow(level));
 }
 KernelLevel Fast() { return SupportedKernelLevel(); }
 }  // namespace

@@ -92,8 +92,9 @@ struct Frames {
         return range;
     }
     void Plugin(bool whiteKept) {
-        ApplyRange(Range(whiteKept), ApplyFrame{frame.data(), size.width, size.height, size.width});
+        ApplyRange(Range(whiteKept), ApplyFrame{frame.data(), size.width, size.height, size.width}, kernels);
     }
+    ApplyKernels kernels = SelectApplyKernels(ConfiguredKernelLevel());
     void Peer(PeerBlendRowFn row) {
         for (int32_t y = 0; y < size.height; ++y) {
             const size_t at = size_t(y) * size.width;
@@ -129,11 +130,11 @@ struct Row {
 // Plain kernels, plug-in and peer on one frame each: false if any two differ.
 bool SameFrames(Frames& frames, bool whiteKept, PeerBlendRowFn peer, KernelLevel fast) {
     frames.Reset();
-    UseApplyKernels(KernelLevel::Plain);
+    frames.kernels = SelectApplyKernels(KernelLevel::Plain);
     frames.Plugin(whiteKept);
     const std::vector<PixelYc> plain = frames.FrameCopy();
     frames.Reset();
-    UseApplyKernels(fast);
+    frames.kernels = SelectApplyKernels(fast);
     frames.Plugin(whiteKept);
     const bool pluginSame = frames.FrameEquals(plain);
     frames.Reset();
@@ -192,7 +193,6 @@ int main(int argc, char** argv) {
             }
         }
     }
-    UseApplyKernels(ConfiguredKernelLevel());
 
     std::FILE* csv = std::fopen(csvPath, "w");
     if (csv) std::fprintf(csv, "width,height,mask,blend,ns_per_pixel,ratio_to_peer,ratio_to_memcpy,peer_ns_per_pixel,"

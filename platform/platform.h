@@ -7,32 +7,27 @@
 #include <string>
 
 #include "host/filter_table.h"
+#include "platform/file_reading.h"
 
 // Memory another library of the same process may read in place (VirtualAlloc).
 // Null when refused.
 void* PlatformReserveSharedMemory(size_t bytes);
 void PlatformReleaseSharedMemory(void* block);
 
-// Memory for the span of one operation (file bytes, decoded image). Null when refused.
-void* PlatformAllocateTemporary(size_t bytes);
-void PlatformFreeTemporary(void* block);
-
 // Synchronous delivery to a window's procedure; a null window is harmless.
 intptr_t PlatformSendMessage(WindowHandle window, uint32_t message, uintptr_t firstParam, intptr_t secondParam);
 
-enum class FileReadResult { Read, CannotOpen, NoMemory };
-// The whole file in one temporary block (free with PlatformFreeTemporary).
-FileReadResult PlatformReadWholeFile(const char* path, uint8_t** data, size_t* size);
 bool PlatformPathExists(const char* path);
 
 // A message box with one OK button, modal to owner (null: to nothing). Its loop goes on
 // dispatching the thread's messages, so host callbacks may run before it returns.
 void PlatformShowMessage(WindowHandle owner, const char* caption, const char* text);
 
-// The file-select panel: a child dialog from the library's resources.
-using PanelCommandHandler = void (*)(int controlId);
+// The file-select panel: a child dialog from the library's resources. The window itself
+// carries onCommand and its context, so every panel reaches the state that made it.
+using PanelCommandHandler = void (*)(void* context, int controlId);
 WindowHandle PlatformCreatePanel(ModuleHandle module, int templateId, WindowHandle parent,
-                                 PanelCommandHandler onCommand);
+                                 PanelCommandHandler onCommand, void* context);
 bool PlatformGetClientSize(WindowHandle window, int32_t* width, int32_t* height);
 
 struct DialogFrameMetrics {

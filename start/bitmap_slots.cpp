@@ -1,16 +1,10 @@
 #include "start/bitmap_slots.h"
 
-#include <cstdio>
-
 #include "pair/start_controls.h"
 
-namespace {
-constexpr const char* kNameKeyFormat = start_controls::kSlotNameKeyFormat;
-constexpr const char* kPathKeyFormat = start_controls::kSlotPathKeyFormat;
-constexpr const char* kOlderNameKey = start_controls::kOlderSlotNameKey;
-constexpr const char* kOlderPathKey = start_controls::kOlderSlotPathKey;
-constexpr int kKeySize = 100;
+using namespace start_controls;
 
+namespace {
 const std::string kNoSlot;
 
 bool ValidSlot(int32_t slot) { return slot >= 0 && slot < kSlotCount; }
@@ -42,11 +36,9 @@ void LoadBitmapSlots(BitmapSlotArrays& slots, const SettingsLoader& load, PathEx
         std::string& path = slots.filePaths[i];
         name.clear();
         path.clear();
-        if (i == 0) ReadSlotKeys(load, kOlderNameKey, kOlderPathKey, name, path);
-        char nameKey[kKeySize], pathKey[kKeySize];
-        std::snprintf(nameKey, sizeof nameKey, kNameKeyFormat, int(i));
-        std::snprintf(pathKey, sizeof pathKey, kPathKeyFormat, int(i));
-        ReadSlotKeys(load, nameKey, pathKey, name, path);
+        if (i == 0) ReadSlotKeys(load, kOlderSlotNameKey, kOlderSlotPathKey, name, path);
+        ReadSlotKeys(load, SlotKey(kSlotNameKeyFormat, i).c_str(), SlotKey(kSlotPathKeyFormat, i).c_str(), name,
+                     path);
         if (!path.empty() && !pathExists(path.c_str())) {
             name.clear();
             path.clear();
@@ -56,10 +48,7 @@ void LoadBitmapSlots(BitmapSlotArrays& slots, const SettingsLoader& load, PathEx
 
 void SaveBitmapSlots(const BitmapSlotArrays& slots, const SettingsSaver& save) {
     for (int32_t i = 0; i < kSlotCount; ++i) {
-        char key[kKeySize];
-        std::snprintf(key, sizeof key, kNameKeyFormat, int(i));
-        save(key, slots.fileNames[i].c_str());
-        std::snprintf(key, sizeof key, kPathKeyFormat, int(i));
-        save(key, slots.filePaths[i].c_str());
+        save(SlotKey(kSlotNameKeyFormat, i).c_str(), slots.fileNames[i].c_str());
+        save(SlotKey(kSlotPathKeyFormat, i).c_str(), slots.filePaths[i].c_str());
     }
 }

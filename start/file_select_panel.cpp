@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/platform.h"
 #include "start/resource_ids.h"
 #include "start/start_library.h"
 #include "start/start_texts.h"
@@ -29,6 +30,11 @@ void PickFileIntoCurrentSlot(StartLibraryState& state) {
     state.BitmapSlots.filePaths[state.CurrentSlot] = path;
     ShowSlotLabel(state.FileSelectPanel, state.CurrentSlot, state.BitmapSlots);
 }
+
+// The panel's button, delivered by its window with the state that made the panel.
+void OnPanelCommand(void* context, int controlId) {
+    HandleFileSelectPanelCommand(*static_cast<StartLibraryState*>(context), controlId);
+}
 }  // namespace
 
 void FormatSlotLabel(int32_t slot, const char* name, char (&text)[kSlotLabelSize]) {
@@ -42,11 +48,10 @@ void ShowSlotLabel(WindowHandle panel, int32_t slot, const BitmapSlotArrays& slo
     PlatformSetControlText(panel, IDC_SLOT_LABEL, text);
 }
 
-void AddFileSelectPanel(StartLibraryState& state, WindowHandle settingsWindow, ModuleHandle module,
-                        PanelCommandHandler onCommand) {
+void AddFileSelectPanel(StartLibraryState& state, WindowHandle settingsWindow, ModuleHandle module) {
     int32_t clientWidth = 0, clientHeight = 0;
     PlatformGetClientSize(settingsWindow, &clientWidth, &clientHeight);
-    state.FileSelectPanel = PlatformCreatePanel(module, IDD_FILE_SELECT_PANEL, settingsWindow, onCommand);
+    state.FileSelectPanel = PlatformCreatePanel(module, IDD_FILE_SELECT_PANEL, settingsWindow, OnPanelCommand, &state);
     if (!state.FileSelectPanel) return;
     int32_t panelWidth = 0, panelHeight = 0;
     PlatformGetClientSize(state.FileSelectPanel, &panelWidth, &panelHeight);

@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "host/filter_table.h"
-#include "platform/platform.h"
 #include "start/bitmap_slots.h"
 
 struct StartLibraryState;
@@ -19,9 +18,8 @@ void ShowSlotLabel(WindowHandle panel, int32_t slot, const BitmapSlotArrays& slo
 
 // Creates the panel from the library's template, grows the settings window by the panel's
 // height, puts the panel in that band and shows CurrentSlot's label. Leaves no panel when
-// creation fails. onCommand receives the panel's button.
-void AddFileSelectPanel(StartLibraryState& state, WindowHandle settingsWindow, ModuleHandle module,
-                        PanelCommandHandler onCommand);
+// creation fails. The panel's window carries state, to which its button's commands go.
+void AddFileSelectPanel(StartLibraryState& state, WindowHandle settingsWindow, ModuleHandle module);
 void RemoveFileSelectPanel(WindowHandle& panel);
 
 // A command from the panel: its button opens the modal file-open dialog; OK replaces the current

@@ -30,11 +30,33 @@ void Release(PixelYc*& address, int32_t& capacity) {
 }
 }  // namespace
 
-void PublishRectangle(RangeStateBlock& range, int32_t x, int32_t y, int32_t width, int32_t height) {
+void PublishFrame(RangeStateBlock& range, RegionMode mode, const RegionTracks& region, int32_t keepInside,
+                  int32_t preview, int32_t maxWidth, int32_t maxHeight) {
+    range.maxWidth = maxWidth;
+    range.maxHeight = maxHeight;
+    if (mode == RegionMode::Rectangle)
+        PublishRectangle(range, region);
+    else if (range.mask)
+        PublishMaskCorner(range, region.x, region.y);
+    range.keepInside = keepInside;
+    range.preview = preview;
+}
+
+void PublishRectangle(RangeStateBlock& range, const RegionTracks& region) {
+    range.left = region.x;
+    range.top = region.y;
+    range.right = SaturatedSum(region.x, region.width);
+    range.bottom = SaturatedSum(region.y, region.height);
+}
+
+void PublishMaskCorner(RangeStateBlock& range, int32_t x, int32_t y) {
     range.left = x;
     range.top = y;
-    range.right = SaturatedSum(x, width);
-    range.bottom = SaturatedSum(y, height);
+}
+
+void PublishMaskSize(RangeStateBlock& range, int32_t width, int32_t height) {
+    range.right = width;
+    range.bottom = height;
 }
 
 void ReserveSnapshotBuffer(RangeStateBlock& range, int32_t& snapshotCapacity, int32_t pixelCount) {
@@ -49,7 +71,6 @@ void ReleaseSnapshotBuffer(RangeStateBlock& range, int32_t& snapshotCapacity) {
 void ReleaseMaskBuffer(RangeStateBlock& range, int32_t& maskCapacity) { Release(range.mask, maskCapacity); }
 
 void AnswerRangeStateQuery(RangeStateBlock& range, int32_t hostReportsActive, uintptr_t replyAddress) {
-    if (replyAddress == 0) return;  // nowhere to answer: change nothing
     range.activity = range.preview == 1 ? 0 : hostReportsActive;
     StoreRangeStateReply(replyAddress, &range);
 }

@@ -8,10 +8,13 @@
 #include "pair/start_controls.h"
 #include "platform/platform.h"
 #include "start/bitmap_slots.h"
+#include "simd/kernel_level.h"
+#include "start/control_values.h"
 #include "start/file_select_panel.h"
-#include "start/frame_snapshot.h"
+#include "start/kernels/mask_preview.h"
 #include "start/range_state_writer.h"
 #include "start/start_callbacks.h"
+#include "start/start_frame.h"
 #include "start/start_library.h"
 #include "start/start_settings.h"
 #include "start/start_texts.h"
@@ -52,9 +55,6 @@ FilterTable StartTable = {
     .handleWindowMessage = StartHandleWindowMessage,
     .information = start_texts::kInformation,
 };
-
-// The panel's button, delivered by its window: an entry like the callbacks.
-void OnFileSelectPanelCommand(int controlId) { HandleFileSelectPanelCommand(StartLibrary, controlId); }
 }  // namespace
 
 FilterTable* StartFilterTable() { return &StartTable; }
@@ -62,8 +62,8 @@ FilterTable* StartFilterTable() { return &StartTable; }
 int32_t HOST_CALL StartProcessFrame(FilterTable* record, FrameInfo* frame) {
     const EditFrame edit{frame->editBuffer, frame->width, frame->height, frame->maxWidth, frame->maxHeight};
     const ColourConversions convert{record->services->convertYcToRgb, record->services->convertRgbToYc};
-    ProcessStartFrame(StartLibrary.RangeState, StartLibrary.SnapshotCapacity, ReadStartSettings(*record), edit,
-                      convert);
+    ProcessStartFrame(StartLibrary.RangeState, StartLibrary.SnapshotCapacity, StartLibrary.Mode,
+                      StartLibrary.MaskPreviewRow, ReadControlValues(*record), edit, convert);
     return 1;
 }
 
@@ -74,8 +74,9 @@ int32_t HOST_CALL StartHandleWindowMessage(WindowHandle, uint32_t message, uintp
     return 0;
 }
 
-// The slots from the host's settings store, and the file-select panel.
+// The row kernel for this CPU, the slots from the host's settings store, and the file-select panel.
 int32_t HOST_CALL StartInitFilter(FilterTable* record) {
+    StartLibrary.MaskPreviewRow = SelectMaskPreviewRow(ConfiguredKernelLevel());
     LoadBitmapSlots(
         StartLibrary.BitmapSlots,
         [record](const char* key, std::string* value) {
@@ -85,7 +86,7 @@ int32_t HOST_CALL StartInitFilter(FilterTable* record) {
             return true;
         },
         PlatformPathExists);
-    AddFileSelectPanel(StartLibrary, record->settingsWindow, record->moduleInstance, OnFileSelectPanelCommand);
+    AddFileSelectPanel(StartLibrary, record->settingsWindow, record->moduleInstance);
     return 1;
 }
 
@@ -109,12 +110,4 @@ int32_t HOST_CALL StartUpdateSettings(FilterTable* record) {
     if (UpdateStartSettings(StartLibrary, arrays, record->services->convertRgbToYc, record->settingsWindow))
         record->services->redrawSettingsWindow(record);
     return 1;
-}
-
-void ResetStartLibraryState() {
-    ReleaseSnapshotBuffer(StartLibrary.RangeState, StartLibrary.SnapshotCapacity);
-    ReleaseMaskBuffer(StartLibrary.RangeState, StartLibrary.MaskCapacity);
-    StartLibrary = StartLibraryState{};
-    StartTable.checkNames[kCheckInsideOnly] = start_texts::kCheckInsideOnly;
-    StartTable.checkNames[kCheckBitmap] = start_texts::kCheckBitmap;
 }

@@ -1,7 +1,7 @@
 // Everything the start library keeps between callbacks, in one place: RangeState
-// and its buffers' capacities, the slots and the panel, the held file and what
-// the mask was built for. The one instance is defined beside the callbacks
-// (start_filter.cpp), which alone name it and hand its parts down.
+// and its buffers' capacities, the mode, the chosen row kernels, the slots and the
+// panel, the held file and what the mask was built for. The one instance is defined
+// beside the callbacks (start_filter.cpp), which alone name it and hand its parts down.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,8 @@
 #include "start/bitmap/bitmap_file.h"
 #include "start/bitmap/bitmap_layout.h"
 #include "start/bitmap_slots.h"
+#include "start/kernels/mask_preview.h"
+#include "start/range_state_writer.h"
 
 constexpr int kBitmapCheckLabelSize = 4096;  // terminator included
 
@@ -26,6 +28,10 @@ struct StartLibraryState {
     // Counts of PixelYc; -1 while there is no buffer.
     int32_t SnapshotCapacity = -1;
     int32_t MaskCapacity = -1;
+    // What words 5 to 8 describe; assigned only where UpdateSettings enters or leaves mask mode.
+    RegionMode Mode = RegionMode::Rectangle;
+    // Chosen for this CPU at InitFilter; the plain kernel until then.
+    MaskPreviewRowFn MaskPreviewRow = MaskPreviewRowPlain;
 
     BitmapSlotArrays BitmapSlots;
     // The slot a picked file goes into and the slot label shows; follows track 4 while the panel exists.
@@ -49,7 +55,3 @@ struct StartLibraryState {
 
 // The library's state; only the callbacks name it.
 extern StartLibraryState StartLibrary;
-
-// Back to the state at load: buffers released, the held file dropped, the table's names
-// as at load. For tests that drive the callbacks, which run many hosts in one process.
-void ResetStartLibraryState();

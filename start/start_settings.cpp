@@ -5,30 +5,17 @@
 #include <string>
 
 #include "pair/start_controls.h"
+#include "platform/platform.h"
 #include "start/bitmap/loaded_bitmap.h"
 #include "start/bitmap/pixel_decoder.h"
 #include "start/bitmap_slots.h"
+#include "start/control_values.h"
 #include "start/file_select_panel.h"
 #include "start/range_state_writer.h"
 #include "start/start_library.h"
 #include "start/start_texts.h"
 
 using namespace start_controls;
-
-StartSettings ReadStartSettings(const FilterTable& record) {
-    return ReadStartSettings(record.trackValues, record.checkValues);
-}
-
-StartSettings ReadStartSettings(const int32_t* track, const int32_t* check) {
-    return StartSettings{.x = track[kTrackX],
-                         .y = track[kTrackY],
-                         .width = track[kTrackWidth],
-                         .height = track[kTrackHeight],
-                         .slot = track[kTrackSlot],
-                         .keepInside = check[kCheckInsideOnly],
-                         .preview = check[kCheckPreview],
-                         .maskMode = check[kCheckBitmap]};
-}
 
 SettingsDecision DecideSettings(const SettingsFacts& facts) {
     SettingsDecision decision{};
@@ -66,10 +53,9 @@ void Hold(StartLibraryState& state, LoadedBitmap&& loaded) {
 }
 
 // False when mask mode has to end: no memory for the MaskBuffer or the working rows.
-bool BuildMask(StartLibraryState& state, const StartSettings& settings, ConvertRgbToYcFn convertRgbToYc) {
+bool BuildMask(StartLibraryState& state, const ControlValues& settings, ConvertRgbToYcFn convertRgbToYc) {
     RangeStateBlock& range = state.RangeState;
-    range.left = settings.x;
-    range.top = settings.y;
+    PublishMaskCorner(range, settings.x, settings.y);
     const int64_t maskPixels = int64_t(settings.width) * settings.height;
     if (maskPixels > INT32_MAX) {
         ReleaseMaskBuffer(range, state.MaskCapacity);
@@ -86,7 +72,7 @@ bool BuildMask(StartLibraryState& state, const StartSettings& settings, ConvertR
     return true;
 }
 
-SettingsFacts FactsOf(const StartLibraryState& state, const StartSettings& settings, const std::string& name,
+SettingsFacts FactsOf(const StartLibraryState& state, const ControlValues& settings, const std::string& name,
                       const std::string& path) {
     SettingsFacts facts{};
     facts.maskAsked = settings.maskMode == 1;
@@ -99,18 +85,19 @@ SettingsFacts FactsOf(const StartLibraryState& state, const StartSettings& setti
     return facts;
 }
 
-void EnterRectangleMode(StartLibraryState& state, const StartSettings& settings, const SettingsArrays& arrays) {
+void EnterRectangleMode(StartLibraryState& state, const ControlValues& settings, const SettingsArrays& arrays) {
     arrays.checkValues[kCheckBitmap] = 0;
     arrays.checkNames[kCheckInsideOnly] = start_texts::kCheckInsideOnly;
     arrays.checkNames[kCheckBitmap] = start_texts::kCheckBitmap;
     state.HeldBitmap.reset();
     ReleaseMaskBuffer(state.RangeState, state.MaskCapacity);
-    PublishRectangle(state.RangeState, settings.x, settings.y, settings.width, settings.height);
+    state.Mode = RegionMode::Rectangle;
+    PublishRectangle(state.RangeState, RegionTracks{settings.x, settings.y, settings.width, settings.height});
 }
 
 // No step here waits for the user: nested callbacks find the state before or after it.
 void CarryOut(StartLibraryState& state, const SettingsDecision& decision, LoadedBitmap&& loaded,
-              const StartSettings& settings, const std::string& name, const SettingsArrays& arrays,
+              const ControlValues& settings, const std::string& name, const SettingsArrays& arrays,
               ConvertRgbToYcFn convertRgbToYc) {
     bool maskMode = decision.maskMode && (!decision.loadSlotFile || loaded.file);
     if (decision.dropHeld) state.HeldBitmap.reset();
@@ -123,10 +110,9 @@ void CarryOut(StartLibraryState& state, const SettingsDecision& decision, Loaded
     arrays.checkNames[kCheckInsideOnly] = start_texts::kCheckWhiteOnly;
     std::snprintf(state.BitmapCheckLabel, sizeof state.BitmapCheckLabel, "%s", name.c_str());
     arrays.checkNames[kCheckBitmap] = state.BitmapCheckLabel;
-    if (state.HeldBitmap) {
-        state.RangeState.right = state.MaskBuiltFor.width;
-        state.RangeState.bottom = state.MaskBuiltFor.height;
-    }
+    state.Mode = RegionMode::Mask;
+    // Named without a path: nothing is held, and the mask and its words stay as they were.
+    if (state.HeldBitmap) PublishMaskSize(state.RangeState, state.MaskBuiltFor.width, state.MaskBuiltFor.height);
 }
 }  // namespace
 
@@ -135,7 +121,7 @@ bool UpdateStartSettings(StartLibraryState& state, const SettingsArrays& arrays,
     const uint32_t exitsAtEntry = state.ExitFilterCalls;
     for (;;) {
         const uint32_t round = ++state.UpdateSettingsCalls;
-        const StartSettings settings = ReadStartSettings(arrays.trackValues, arrays.checkValues);
+        const ControlValues settings = ReadControlValues(arrays.trackValues, arrays.checkValues);
         if (state.FileSelectPanel) {
             state.CurrentSlot = settings.slot;
             ShowSlotLabel(state.FileSelectPanel, state.CurrentSlot, state.BitmapSlots);
@@ -145,8 +131,8 @@ bool UpdateStartSettings(StartLibraryState& state, const SettingsArrays& arrays,
         const std::string path = SlotPath(state.BitmapSlots, settings.slot);
         const SettingsDecision decision = DecideSettings(FactsOf(state, settings, name, path));
         LoadedBitmap loaded;
-        if (decision.loadSlotFile) {
-            LoadBitmap(path, messageOwner, &loaded);
+        if (decision.loadSlotFile && LoadBitmap(path, &loaded) == BitmapReadFailure::NotABitmap) {
+            PlatformShowMessage(messageOwner, start_texts::kMessageCaption, start_texts::kBadFormatMessage);
             // The message box's loop may have run callbacks: after an exit nothing is left
             // to do; after a newer UpdateSettings this decision is stale.
             if (state.ExitFilterCalls != exitsAtEntry) return false;

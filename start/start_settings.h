@@ -1,8 +1,8 @@
-// The start filter's settings and what UpdateSettings makes of them, in the order
-// it happens: the tracks and check boxes read, the decision taken from plain facts,
-// the slot's file read (the one step that can wait in a message box), and the
-// decision carried out after it: the held file, the mask built into the
-// MaskBuffer, the switch between rectangle and mask mode with the check-box names.
+// What UpdateSettings makes of the start filter's settings, in the order it happens:
+// the tracks and check boxes read, the decision taken from plain facts, the slot's
+// file read (with the one message box, the only step that can wait for the user),
+// and the decision carried out after it: the held file, the mask built into the
+// MaskBuffer, the mode and the check-box names that follow it.
 #pragma once
 
 #include <cstdint>
@@ -11,17 +11,6 @@
 #include "host/host_services.h"
 
 struct StartLibraryState;
-
-struct StartSettings {
-    int32_t x, y, width, height, slot;  // tracks 0 to 4
-    int32_t keepInside;                 // check box 0
-    int32_t preview;                    // check box 1
-    int32_t maskMode;                   // check box 2
-};
-
-StartSettings ReadStartSettings(const FilterTable& record);
-// The same from the host's arrays of track and check values.
-StartSettings ReadStartSettings(const int32_t* trackValues, const int32_t* checkValues);
 
 // What UpdateSettings has to do, decided before anything is done: no host, no file, no memory.
 struct SettingsFacts {
@@ -52,6 +41,6 @@ struct SettingsArrays {
 };
 
 // Everything UpdateSettings does but the redraw. messageOwner owns the message box of a
-// file that cannot be used. False when ExitFilter ran meanwhile: then nothing was done.
+// file that is no usable BMP. False when ExitFilter ran meanwhile: then nothing was done.
 bool UpdateStartSettings(StartLibraryState& state, const SettingsArrays& arrays, ConvertRgbToYcFn convertRgbToYc,
                          WindowHandle messageOwner = nullptr);

@@ -37,8 +37,8 @@ void BlendWhiteRestoredRowAvx2(PixelYc* frame, const PixelYc* saved, const Pixel
                                BlendRowGuess& guess);
 
 struct BlendKernels {
-    BlendRowFn whiteKept;
-    BlendRowFn whiteRestored;
+    BlendRowFn whiteKept = BlendWhiteKeptRowPlain;
+    BlendRowFn whiteRestored = BlendWhiteRestoredRowPlain;
 };
 // The kernels of the given level, or of the highest below it that this CPU runs.
 BlendKernels SelectBlendKernels(KernelLevel level);

@@ -1,5 +1,4 @@
-#include "apply/kernels/blend_row.h"
-#include "apply/kernels/restore_row.h"
+#include "apply/kernels/apply_kernels.h"
 
 RestoreKernels SelectRestoreKernels(KernelLevel level) {
     if (UsableKernelLevel(level) == KernelLevel::Plain) return RestoreKernels{RestoreRowPlain, RestoreRowPlain};
@@ -13,4 +12,8 @@ BlendKernels SelectBlendKernels(KernelLevel level) {
         case KernelLevel::Plain: break;
     }
     return BlendKernels{BlendWhiteKeptRowPlain, BlendWhiteRestoredRowPlain};
+}
+
+ApplyKernels SelectApplyKernels(KernelLevel level) {
+    return ApplyKernels{SelectRestoreKernels(level), SelectBlendKernels(level)};
 }

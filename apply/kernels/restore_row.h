@@ -20,8 +20,8 @@ void RestoreRowStreamSse2(PixelYc* frame, const PixelYc* saved, int32_t count);
 constexpr int64_t kStreamedRestoreBytes = int64_t(4) << 20;
 
 struct RestoreKernels {
-    RestoreRowFn row;         // for restores of up to kStreamedRestoreBytes
-    RestoreRowFn streamedRow; // for the rows of larger ones
+    RestoreRowFn row = RestoreRowPlain;          // for restores of up to kStreamedRestoreBytes
+    RestoreRowFn streamedRow = RestoreRowPlain;  // for the rows of larger ones
 };
 // The plain loop at KernelLevel::Plain, the block copies above it.
 RestoreKernels SelectRestoreKernels(KernelLevel level);

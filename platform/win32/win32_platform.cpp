@@ -9,10 +9,12 @@
 #include "platform/platform.h"
 
 namespace {
-PanelCommandHandler gPanelCommand = nullptr;  // one panel per library
-
-INT_PTR CALLBACK PanelProcedure(HWND, UINT message, WPARAM firstParam, LPARAM) {
-    if (message == WM_COMMAND && gPanelCommand) gPanelCommand(LOWORD(firstParam));
+// The panel's handler and its context ride in the window's two user words, set right after
+// creation: no command can come before, as nothing of the panel is clickable yet.
+INT_PTR CALLBACK PanelProcedure(HWND panel, UINT message, WPARAM firstParam, LPARAM) {
+    if (message != WM_COMMAND) return FALSE;
+    const auto onCommand = reinterpret_cast<PanelCommandHandler>(GetWindowLongPtrA(panel, GWLP_USERDATA));
+    if (onCommand) onCommand(reinterpret_cast<void*>(GetWindowLongPtrA(panel, DWLP_USER)), LOWORD(firstParam));
     return FALSE;  // default dialog handling always applies
 }
 
@@ -75,10 +77,13 @@ void PlatformShowMessage(WindowHandle owner, const char* caption, const char* te
 }
 
 WindowHandle PlatformCreatePanel(ModuleHandle module, int templateId, WindowHandle parent,
-                                 PanelCommandHandler onCommand) {
-    gPanelCommand = onCommand;
-    return CreateDialogParamA(static_cast<HINSTANCE>(module), MAKEINTRESOURCEA(templateId), AsWindow(parent),
-                              PanelProcedure, 0);
+                                 PanelCommandHandler onCommand, void* context) {
+    HWND panel = CreateDialogParamA(static_cast<HINSTANCE>(module), MAKEINTRESOURCEA(templateId), AsWindow(parent),
+                                    PanelProcedure, 0);
+    if (!panel) return nullptr;
+    SetWindowLongPtrA(panel, DWLP_USER, reinterpret_cast<LONG_PTR>(context));
+    SetWindowLongPtrA(panel, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(onCommand));
+    return panel;
 }
 
 bool PlatformGetClientSize(WindowHandle window, int32_t* width, int32_t* height) {

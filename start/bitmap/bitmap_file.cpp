@@ -1,8 +1,7 @@
 #include "start/bitmap/bitmap_file.h"
 
-#include "platform/platform.h"
+#include "platform/file_reading.h"
 #include "start/bitmap/bmp_header.h"
-#include "start/start_texts.h"
 
 BitmapFile::~BitmapFile() { Release(); }
 
@@ -15,21 +14,24 @@ void BitmapFile::Release() {
     path.clear();
 }
 
-int32_t BitmapFile::Load(const char* filePath, WindowHandle messageOwner) {
+int32_t BitmapFile::Load(const char* filePath, BitmapReadFailure* failure) {
+    BitmapReadFailure ignored;
+    BitmapReadFailure& why = failure ? *failure : ignored;
     Release();
     path = filePath ? filePath : "";
     uint8_t* bytes = nullptr;
     size_t size = 0;
-    // A file that cannot be opened or held fails silently.
+    why = BitmapReadFailure::CannotOpen;
     if (PlatformReadWholeFile(path.c_str(), &bytes, &size) != FileReadResult::Read) return 0;
     fileData = bytes;
     fileSize = size;
     LittleEndianReader reader(Bytes());
     if (reader.Read16(bmp_header::kMagicPosition) != bmp_header::kMagic || reader.Overran()) {
-        PlatformShowMessage(messageOwner, start_texts::kMessageCaption, start_texts::kBadFormatMessage);
         Release();
+        why = BitmapReadFailure::NotABitmap;
         return 0;
     }
+    why = BitmapReadFailure::None;
     // Views only where the bytes are; whether the headers fit the file is the layout's to judge.
     fileHeader = fileData;
     if (size >= bmp_header::kFileHeaderSize) {

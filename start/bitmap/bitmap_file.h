@@ -8,18 +8,20 @@
 #include <cstdint>
 #include <string>
 
-#include "host/filter_table.h"
 #include "start/bitmap/byte_reader.h"
 #include "start/bitmap/root_object.h"
+
+// What went wrong with a file: one that cannot be opened or held is passed over quietly;
+// one that is no BMP whose picture can be read is the caller's to tell the user of.
+enum class BitmapReadFailure { None, CannotOpen, NotABitmap };
 
 class BitmapFile : public RootObject {
 public:
     BitmapFile() = default;
     ~BitmapFile() override;
 
-    // 1 when the file was read and begins with "BM", 0 otherwise. A wrong magic shows the message
-    // box, owned by messageOwner (the settings window), so that window is disabled while it is up.
-    int32_t Load(const char* filePath, WindowHandle messageOwner = nullptr);
+    // 1 when the file was read and begins with "BM", 0 otherwise; failure, when given, says why.
+    int32_t Load(const char* filePath, BitmapReadFailure* failure = nullptr);
     void Release();
     // The bytes held; empty while nothing is loaded.
     ByteSpan Bytes() const { return ByteSpan{fileData, fileSize}; }
@@ -29,6 +31,8 @@ public:
     const uint8_t* infoHeader = nullptr;  // file byte 14; null in a file shorter than that
     const uint8_t* bitmapInfo = nullptr;  // file byte 14: the info header and the colour table behind it
     const uint8_t* pixelBits = nullptr;   // file byte bfOffBits; null when that lies past the end
-    std::string path;                     // the file loaded, or last tried
+    // The path of the last Load: the file held, or one that could not be opened. Release empties it
+    // with the bytes. The settings road compares it with the slot's path to keep or drop the file.
+    std::string path;
     size_t fileSize = 0;                  // bytes held: nothing past them is ever read
 };

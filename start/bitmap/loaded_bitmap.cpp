@@ -2,18 +2,14 @@
 
 #include <new>
 
-#include "platform/platform.h"
-#include "start/start_texts.h"
-
-bool LoadBitmap(const std::string& path, WindowHandle messageOwner, LoadedBitmap* loaded) {
+BitmapReadFailure LoadBitmap(const std::string& path, LoadedBitmap* loaded) {
     std::unique_ptr<BitmapFile> file(new (std::nothrow) BitmapFile);
-    if (!file || file->Load(path.c_str(), messageOwner) != 1) return false;
+    if (!file) return BitmapReadFailure::CannotOpen;
+    BitmapReadFailure failure = BitmapReadFailure::None;
+    if (file->Load(path.c_str(), &failure) != 1) return failure;
     BitmapLayout layout;
-    if (!ReadBitmapLayout(file->Bytes(), &layout)) {
-        PlatformShowMessage(messageOwner, start_texts::kMessageCaption, start_texts::kBadFormatMessage);
-        return false;
-    }
+    if (!ReadBitmapLayout(file->Bytes(), &layout)) return BitmapReadFailure::NotABitmap;
     loaded->file = std::move(file);
     loaded->layout = layout;
-    return true;
+    return BitmapReadFailure::None;
 }

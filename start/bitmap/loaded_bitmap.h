@@ -1,11 +1,11 @@
 // The reader's entry for a path: the file read into memory and its picture's
-// layout checked against the bytes, before anyone holds it.
+// layout checked against the bytes, before anyone holds it. Shows nothing: what
+// went wrong is returned, and the settings road tells the user.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "host/filter_table.h"
 #include "start/bitmap/bitmap_file.h"
 #include "start/bitmap/bitmap_layout.h"
 
@@ -15,7 +15,6 @@ struct LoadedBitmap {
     BitmapLayout layout;
 };
 
-// May wait in the message box (owned by messageOwner), whose loop can deliver any host callback.
-// False, with loaded untouched, when the file cannot be opened or held (silently) or is not a BMP
-// whose picture can be read (with the message box).
-bool LoadBitmap(const std::string& path, WindowHandle messageOwner, LoadedBitmap* loaded);
+// None with loaded filled; otherwise loaded is untouched: CannotOpen when the file cannot be
+// opened or held, NotABitmap when it is no BMP whose picture can be read.
+BitmapReadFailure LoadBitmap(const std::string& path, LoadedBitmap* loaded);

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "platform/platform.h"
+#include "platform/file_reading.h"
 #include "start/bitmap/nearest_scaler.h"
 
 namespace {

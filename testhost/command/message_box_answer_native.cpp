@@ -1,6 +1,6 @@
 #include "testhost/command/message_box_answer.h"
 
-#include "platform/native/native_system_control.h"
+#include "testhost/native/native_system_control.h"
 
 // The native stand-in never waits for a click: it records each box, and the
 // answerer reports the ones recorded since it was made.

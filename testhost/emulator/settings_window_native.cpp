@@ -1,5 +1,5 @@
 // Natively a settings window is a NativeWindow whose procedure forwards to the filter.
-#include "platform/native/native_system.h"
+#include "testhost/native/native_system.h"
 #include "testhost/emulator/host.h"
 #include "testhost/emulator/settings_layout.h"
 #include "testhost/emulator/settings_window.h"

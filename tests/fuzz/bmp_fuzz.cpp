@@ -11,11 +11,11 @@
 
 #include "apply/range_apply.h"
 #include "pair/start_controls.h"
-#include "platform/native/native_system_control.h"
+#include "testhost/native/native_system_control.h"
 #include "start/bitmap/bitmap_file.h"
 #include "start/bitmap/bitmap_layout.h"
 #include "start/bitmap_slots.h"
-#include "start/frame_snapshot.h"
+#include "start/start_frame.h"
 #include "start/range_state_writer.h"
 #include "start/start_library.h"
 #include "start/start_settings.h"
@@ -69,18 +69,21 @@ void CompareWithThePlainDecode(const StartLibraryState& state, int32_t width, in
 constexpr const char* kInputPath = "fuzz-input.bmp";
 
 // The mask's readers over a small frame: the preview, the snapshot and both blends.
-void ReadTheMask(StartLibraryState& state, StartSettings settings) {
+void ReadTheMask(StartLibraryState& state, ControlValues settings) {
     std::vector<PixelYc> pixels(size_t(kFrameStride) * kFrameHeight);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = PixelYc{int16_t(i * 37), int16_t(i), int16_t(-int(i))};
     const EditFrame frame{pixels.data(), kFrameWidth, kFrameHeight, kFrameStride, kFrameHeight};
     const ColourConversions convert{ToRgb, ToYc};
     settings.preview = 1;
-    ProcessStartFrame(state.RangeState, state.SnapshotCapacity, settings, frame, convert);
+    ProcessStartFrame(state.RangeState, state.SnapshotCapacity, state.Mode, state.MaskPreviewRow, settings, frame,
+                      convert);
     settings.preview = 0;
-    ProcessStartFrame(state.RangeState, state.SnapshotCapacity, settings, frame, convert);
+    ProcessStartFrame(state.RangeState, state.SnapshotCapacity, state.Mode, state.MaskPreviewRow, settings, frame,
+                      convert);
     for (int32_t keepInside : {0, 1}) {
         state.RangeState.keepInside = keepInside;
-        ApplyRange(state.RangeState, ApplyFrame{pixels.data(), kFrameWidth, kFrameHeight, kFrameStride});
+        ApplyRange(state.RangeState, ApplyFrame{pixels.data(), kFrameWidth, kFrameHeight, kFrameStride},
+                   ApplyKernels{});
     }
 }
 }  // namespace
@@ -121,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t length) {
                     "rectangle mode holds mask state");
             Require(std::strcmp(names[kCheckBitmap], start_texts::kCheckBitmap) == 0, "check box 2 named back");
         }
-        ReadTheMask(state, ReadStartSettings(tracks, checks));
+        ReadTheMask(state, ReadControlValues(tracks, checks));
         Require(native_system::LiveBlocks(kNativeTemporaryMemory) == (state.HeldBitmap ? 1u : 0u),
                 "temporary memory kept");
     }

@@ -7,7 +7,7 @@
 
 #include "pair/range_state_query.h"
 #include "pair/start_controls.h"
-#include "platform/native/native_system.h"
+#include "testhost/native/native_system.h"
 #include "testhost/emulator/host.h"
 #include "tests/support/filter_names.h"
 #include "tests/support/native_query.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "pair/range_state_query.h"
-#include "platform/native/native_system.h"
+#include "testhost/native/native_system.h"
 #include "testhost/emulator/host.h"
 
 // The block named in the start filter's answer, null when none came. Another message may be

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/native/native_system_control.h"
+#include "testhost/native/native_system_control.h"
 #include "start/bitmap_slots.h"
 #include "start/file_select_panel.h"
 #include "start/range_state_writer.h"

@@ -2,13 +2,23 @@
 
 #include "apply/apply_callbacks.h"
 #include "apply/start_filter_lookup.h"
-#include "platform/native/native_system_control.h"
+#include "testhost/native/native_system_control.h"
+#include "pair/start_controls.h"
+#include "start/range_state_writer.h"
 #include "start/start_callbacks.h"
 #include "start/start_library.h"
+#include "start/start_texts.h"
 
-void ResetStartLibrary() { ResetStartLibraryState(); }
+void ResetStartLibrary() {
+    ReleaseSnapshotBuffer(StartLibrary.RangeState, StartLibrary.SnapshotCapacity);
+    ReleaseMaskBuffer(StartLibrary.RangeState, StartLibrary.MaskCapacity);
+    StartLibrary = StartLibraryState{};
+    const char** names = StartFilterTable()->checkNames;
+    names[start_controls::kCheckInsideOnly] = start_texts::kCheckInsideOnly;
+    names[start_controls::kCheckBitmap] = start_texts::kCheckBitmap;
+}
 
-void ResetApplyLibrary() { ResetApplyLibraryState(); }
+void ResetApplyLibrary() { ApplyLibrary = ApplyLibraryState{}; }
 
 void SetHostedSlot(int32_t slot, const std::string& name, const std::string& path) {
     StartLibrary.BitmapSlots.fileNames[slot] = name;

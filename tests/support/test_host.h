@@ -12,7 +12,8 @@
 // The tests that drive the callbacks through our host read the libraries' one state
 // (StartLibrary, ApplyLibrary) and return it to what it is at load between hosts;
 // tests of the core build a state of their own.
-// Returns the start library's state to what it is at load.
+// Returns the start library's state to what it is at load: buffers released, the held file
+// dropped, the table's check-box names as at load.
 void ResetStartLibrary();
 // Returns the apply library's state to what it is at load.
 void ResetApplyLibrary();

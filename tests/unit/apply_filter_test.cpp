@@ -10,7 +10,7 @@
 #include "apply/range_apply.h"
 #include "apply/start_filter_lookup.h"
 #include "pair/start_controls.h"
-#include "platform/native/native_system_control.h"
+#include "testhost/native/native_system_control.h"
 #include "start/range_state_writer.h"
 #include "start/start_callbacks.h"
 #include "tests/support/filter_names.h"
@@ -241,7 +241,7 @@ TEST(BlendCases, MatchTheModelAndStopAtTheFramesEdge) {
         range.left = x, range.top = y, range.right = maskWidth, range.bottom = maskHeight;
         range.snapshot = saved.data(), range.mask = mask.data();
         std::vector<PixelYc> frame = filtered;
-        ApplyRange(range, ApplyFrame{frame.data(), width, height, stride});
+        ApplyRange(range, ApplyFrame{frame.data(), width, height, stride}, ApplyKernels{});
         ModelRegion region;
         region.x = x, region.y = y, region.width = maskWidth, region.height = maskHeight;
         region.keepInside = keepInside, region.mask = &mask;
@@ -255,7 +255,7 @@ TEST(BlendCases, MaskHeightZeroRestoresEveryRowWhenWhiteIsKept) {
     RangeStateBlock range{};
     range.keepInside = 1, range.maxWidth = 4, range.maxHeight = 4, range.left = 1, range.top = 1;
     range.right = 2, range.bottom = 0, range.snapshot = saved.data(), range.mask = &unusedMask;
-    ApplyRange(range, ApplyFrame{frame.data(), 4, 4, 4});
+    ApplyRange(range, ApplyFrame{frame.data(), 4, 4, 4}, ApplyKernels{});
     EXPECT_TRUE(SamePixels(frame, saved));
 }
 
@@ -284,7 +284,7 @@ TEST(ApplyBounds, AFrameLargerThanTheSnapshotReadsOnlyTheSnapshot) {
         range.left = 1, range.top = 1, range.right = c.right, range.bottom = c.bottom;
         range.snapshot = saved.data();
         range.mask = c.mask ? mask.data() : nullptr;
-        ApplyRange(range, ApplyFrame{frame.data(), width, height, width});
+        ApplyRange(range, ApplyFrame{frame.data(), width, height, width}, ApplyKernels{});
         for (int r = 0; r < height; ++r)
             for (int col = 0; col < width; ++col) {
                 if (r < savedHeight && col < savedWidth) continue;

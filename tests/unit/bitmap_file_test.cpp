@@ -1,11 +1,10 @@
-// BitmapFile: the file read whole, the magic judged, the bytes freed.
+// BitmapFile: the file read whole, the magic judged, the bytes freed; nothing shown.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
-#include "platform/native/native_system_control.h"
+#include "testhost/native/native_system_control.h"
 #include "start/bitmap/bitmap_file.h"
-#include "start/start_texts.h"
 #include "testhost/emulator/file_paths.h"
 #include "tests/support/bmp_fixture.h"
 #include "tests/support/temporary_folder.h"
@@ -34,21 +33,26 @@ TEST_F(BitmapFileTest, LoadsAFileBeginningWithBmAndViewsItsParts) {
     std::vector<uint8_t> bytes = Bitmap();
     PokeLittle32(bytes, 10, 60);  // rows said to begin at byte 60
     bytes.resize(64, 0xEE);
+    bytes[60] = 0xA5;
     const std::string path = Write("good.bmp", bytes);
     BitmapFile file;
-    ASSERT_EQ(file.Load(path.c_str()), 1);
+    BitmapReadFailure failure = BitmapReadFailure::NotABitmap;
+    ASSERT_EQ(file.Load(path.c_str(), &failure), 1);
+    EXPECT_EQ(failure, BitmapReadFailure::None);
     ASSERT_NE(file.fileData, nullptr);
     EXPECT_EQ(file.fileSize, bytes.size());
     EXPECT_EQ(std::vector<uint8_t>(file.fileData, file.fileData + file.fileSize), bytes);
-    EXPECT_EQ(file.fileHeader, file.fileData);
-    EXPECT_EQ(file.infoHeader, file.fileData + 14);
-    EXPECT_EQ(file.bitmapInfo, file.fileData + 14);
-    EXPECT_EQ(file.pixelBits, file.fileData + 60);
+    // Each view lands on its part of the file: the magic, the info header's size, the first row.
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.fileHeader), 2), "BM");
+    EXPECT_EQ(file.infoHeader[0], 40);
+    EXPECT_EQ(file.bitmapInfo, file.infoHeader);
+    EXPECT_EQ(*file.pixelBits, 0xA5);
     EXPECT_EQ(file.path, path);
     EXPECT_TRUE(native_system::MessagesShown().empty());
 }
 
-TEST_F(BitmapFileTest, AnyOtherMagicIsRefusedWithTheMessage) {
+// The reader only says what went wrong: the message box is the settings road's.
+TEST_F(BitmapFileTest, AnyOtherMagicIsRefusedAsNoBitmapWithoutAWindow) {
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -62,11 +66,12 @@ TEST_F(BitmapFileTest, AnyOtherMagicIsRefusedWithTheMessage) {
         native_system::ResetRecords();
         const std::string path = Write("wrong.bmp", c.bytes);
         BitmapFile file;
-        EXPECT_EQ(file.Load(path.c_str()), 0) << c.name;
+        BitmapReadFailure failure = BitmapReadFailure::None;
+        EXPECT_EQ(file.Load(path.c_str(), &failure), 0) << c.name;
+        EXPECT_EQ(failure, BitmapReadFailure::NotABitmap) << c.name;
         EXPECT_EQ(file.fileData, nullptr) << c.name;
         EXPECT_TRUE(file.path.empty()) << c.name;
-        ASSERT_EQ(native_system::MessagesShown().size(), 1u) << c.name;
-        EXPECT_EQ(native_system::MessagesShown()[0].text, start_texts::kBadFormatMessage) << c.name;
+        EXPECT_TRUE(native_system::MessagesShown().empty()) << c.name;
         EXPECT_EQ(native_system::LiveBlocks(kNativeTemporaryMemory), 0u) << c.name;
     }
 }
@@ -74,11 +79,15 @@ TEST_F(BitmapFileTest, AnyOtherMagicIsRefusedWithTheMessage) {
 TEST_F(BitmapFileTest, MissingFilesAndRefusedMemoryFailSilently) {
     BitmapFile file;
     const std::string missing = folder + "/missing.bmp";
-    EXPECT_EQ(file.Load(missing.c_str()), 0);
+    BitmapReadFailure failure = BitmapReadFailure::None;
+    EXPECT_EQ(file.Load(missing.c_str(), &failure), 0);
+    EXPECT_EQ(failure, BitmapReadFailure::CannotOpen);
     EXPECT_EQ(file.path, missing);  // the path last tried
     const std::string path = Write("good.bmp", Bitmap());
     native_system::RefuseMemory(kNativeTemporaryMemory, 0);
-    EXPECT_EQ(file.Load(path.c_str()), 0);
+    failure = BitmapReadFailure::None;
+    EXPECT_EQ(file.Load(path.c_str(), &failure), 0);
+    EXPECT_EQ(failure, BitmapReadFailure::CannotOpen);
     EXPECT_EQ(file.fileData, nullptr);
     EXPECT_TRUE(native_system::MessagesShown().empty());
 }

@@ -9,7 +9,7 @@
 
 #include "apply/range_apply.h"
 #include "simd/kernel_level.h"
-#include "start/frame_snapshot.h"
+#include "start/start_frame.h"
 #include "tests/support/range_model.h"
 #include "tests/support/random_pixels.h"
 
@@ -70,10 +70,8 @@ protected:
     void SetUp() override {
         if (UsableKernelLevel(GetParam()) != GetParam()) GTEST_SKIP() << "this CPU or OS does not run it";
     }
-    void TearDown() override {
-        UseApplyKernels(ConfiguredKernelLevel());
-        UseMaskPreviewKernel(ConfiguredKernelLevel());
-    }
+    const ApplyKernels plainKernels = SelectApplyKernels(KernelLevel::Plain);
+    const ApplyKernels fastKernels = SelectApplyKernels(GetParam());
 };
 
 TEST_P(FastKernelsFrameTest, ApplyRangeGivesThePlainFramesInEachCase) {
@@ -85,10 +83,8 @@ TEST_P(FastKernelsFrameTest, ApplyRangeGivesThePlainFramesInEachCase) {
             ASSERT_EQ(ChooseApplyCase(scene.range), kind);
             std::vector<PixelYc> plain = scene.frame, fast = scene.frame;
             const std::vector<PixelYc> snapshotBefore = scene.snapshot;
-            UseApplyKernels(KernelLevel::Plain);
-            ApplyRange(scene.range, ApplyFrame{plain.data(), scene.width, scene.height, scene.stride});
-            UseApplyKernels(GetParam());
-            ApplyRange(scene.range, ApplyFrame{fast.data(), scene.width, scene.height, scene.stride});
+            ApplyRange(scene.range, ApplyFrame{plain.data(), scene.width, scene.height, scene.stride}, plainKernels);
+            ApplyRange(scene.range, ApplyFrame{fast.data(), scene.width, scene.height, scene.stride}, fastKernels);
             ASSERT_EQ(std::memcmp(plain.data(), fast.data(), plain.size() * sizeof(PixelYc)), 0)
                 << "case " << int(kind) << ", trial " << trial << ": " << scene.width << "x" << scene.height
                 << " stride " << scene.stride << ", region " << scene.range.left << "," << scene.range.top << " "
@@ -112,7 +108,6 @@ TEST_P(FastKernelsFrameTest, LargeRestoresGiveTheModelsFrames) {
                           {1024, 720, 1031, ApplyCase::OutsideRestore},
                           {1101, 700, 1101, ApplyCase::InsideRestore},
                           {1101, 700, 1165, ApplyCase::InsideRestore}};
-    UseApplyKernels(GetParam());
     for (const Case& c : cases) {
         std::vector<PixelYc> frame(size_t(c.stride) * c.height), snapshot(frame.size());
         // A copy needs no random values, only different ones everywhere.
@@ -132,7 +127,7 @@ TEST_P(FastKernelsFrameTest, LargeRestoresGiveTheModelsFrames) {
             range.left = range.right = 3;  // an empty rectangle: all of it outside
         }
         std::vector<PixelYc> restored = frame;
-        ApplyRange(range, ApplyFrame{restored.data(), c.width, c.height, c.stride});
+        ApplyRange(range, ApplyFrame{restored.data(), c.width, c.height, c.stride}, fastKernels);
         const std::vector<PixelYc> model =
             ModelApply(snapshot, frame, c.width, c.height, c.stride, ModelOf(range, {}));
         ASSERT_EQ(std::memcmp(model.data(), restored.data(), model.size() * sizeof(PixelYc)), 0)
@@ -148,10 +143,8 @@ TEST_P(FastKernelsFrameTest, MaskPreviewGivesThePlainFrames) {
         auto edit = [&](std::vector<PixelYc>& pixels) {
             return EditFrame{pixels.data(), scene.width, scene.height, scene.stride, scene.rows};
         };
-        UseMaskPreviewKernel(KernelLevel::Plain);
-        DrawMaskPreview(edit(plain), scene.range);
-        UseMaskPreviewKernel(GetParam());
-        DrawMaskPreview(edit(fast), scene.range);
+        DrawMaskPreview(edit(plain), scene.range, SelectMaskPreviewRow(KernelLevel::Plain));
+        DrawMaskPreview(edit(fast), scene.range, SelectMaskPreviewRow(GetParam()));
         ASSERT_EQ(std::memcmp(plain.data(), fast.data(), plain.size() * sizeof(PixelYc)), 0) << "trial " << trial;
         const std::vector<PixelYc> model = ModelMaskPreview(scene.frame, scene.width, scene.height, scene.stride,
                                                             ModelOf(scene.range, scene.mask));

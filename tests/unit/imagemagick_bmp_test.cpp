@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/native/native_system_control.h"
+#include "testhost/native/native_system_control.h"
 #include "start/bitmap/bitmap_layout.h"
 #include "start/bitmap/pixel_decoder.h"
 #include "testhost/emulator/colour_conversion.h"

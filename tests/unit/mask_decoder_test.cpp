@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/native/native_system_control.h"
+#include "testhost/native/native_system_control.h"
 #include "start/bitmap/nearest_scaler.h"
 #include "tests/support/mask_model.h"
 #include "start/bitmap/pixel_decoder.h"

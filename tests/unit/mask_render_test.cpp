@@ -8,7 +8,7 @@
 #include <cstring>
 #include <random>
 
-#include "platform/native/native_system_control.h"
+#include "testhost/native/native_system_control.h"
 #include "start/bitmap/bitmap_layout.h"
 #include "testhost/emulator/colour_conversion.h"
 #include "tests/support/bmp_fixture.h"

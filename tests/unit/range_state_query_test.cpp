@@ -5,7 +5,7 @@
 
 #include "pair/range_state_query.h"
 #include "pair/start_controls.h"
-#include "platform/native/native_system_control.h"
+#include "testhost/native/native_system_control.h"
 #include "start/range_state_writer.h"
 #include "start/start_callbacks.h"
 #include "start/start_library.h"

@@ -6,7 +6,7 @@
 
 #include "apply/apply_callbacks.h"
 #include "pair/range_state_query.h"
-#include "platform/native/native_system_control.h"
+#include "testhost/native/native_system_control.h"
 #include "start/start_callbacks.h"
 #include "tests/support/soak_driver.h"
 #include "tests/support/temporary_folder.h"

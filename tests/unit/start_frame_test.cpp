@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "pair/start_controls.h"
-#include "platform/native/native_system_control.h"
-#include "start/frame_snapshot.h"
+#include "testhost/native/native_system_control.h"
+#include "start/start_frame.h"
 #include "start/kernels/mask_preview.h"
 #include "start/range_state_writer.h"
 #include "testhost/emulator/colour_conversion.h"
@@ -138,6 +138,7 @@ TEST_F(StartFrameTest, MaskPreviewMultipliesByTheMaskOrItsComplement) {
         std::memcpy(StartLibrary.RangeState.mask, mask.data(), mask.size() * sizeof(PixelYc));
         StartLibrary.RangeState.right = maskWidth;  // mask mode keeps the mask's size in these words
         StartLibrary.RangeState.bottom = maskHeight;
+        StartLibrary.Mode = RegionMode::Mask;  // as UpdateSettings leaves it after a build
 
         pair.host->SetTrack(pair.start, kTrackX, 3, false);
         pair.host->SetTrack(pair.start, kTrackY, 5, false);

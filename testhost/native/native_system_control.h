@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/native/native_system.h"
+#include "testhost/native/native_system.h"
 
 namespace native_system {
 

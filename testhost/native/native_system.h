@@ -2,7 +2,7 @@
 // receives messages synchronously, memory with a switch to refuse it, a message
 // box and a file dialog that tests can script. The process that hosts the
 // plug-ins natively (our host, the tests) links it; the plug-ins' native
-// platform layer calls it.
+// platform layer (native_platform.cpp) calls it. Nothing of it is in the DLLs.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +20,7 @@ constexpr int kNativeMaxChildren = 8;
 struct NativeWindow {
     NativeWindowProcedure procedure;
     void* owner;  // whoever created the window
+    intptr_t userData[2];  // what the window's maker keeps in it
     NativeWindow* parent;
     int32_t controlId;
     int32_t x, y;

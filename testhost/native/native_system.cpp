@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-#include "platform/native/native_system_control.h"
+#include "testhost/native/native_system_control.h"
 
 namespace native_system {
 namespace {

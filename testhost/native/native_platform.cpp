@@ -7,19 +7,17 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/native/native_system.h"
+#include "testhost/native/native_system.h"
 #include "platform/platform.h"
 
 namespace {
 constexpr uint32_t kCommandMessage = 0x0111;  // WM_COMMAND
 
-struct PanelOwner {
-    PanelCommandHandler onCommand;
-};
-
+// The handler and its context ride in the window's two user words, as on Windows.
 intptr_t PanelProcedure(NativeWindow* window, uint32_t message, uintptr_t firstParam, intptr_t) {
-    auto* owner = static_cast<PanelOwner*>(window->owner);
-    if (message == kCommandMessage && owner && owner->onCommand) owner->onCommand(int(firstParam & 0xFFFF));
+    const auto onCommand = reinterpret_cast<PanelCommandHandler>(window->userData[0]);
+    if (message == kCommandMessage && onCommand)
+        onCommand(reinterpret_cast<void*>(window->userData[1]), int(firstParam & 0xFFFF));
     return 0;
 }
 
@@ -82,12 +80,13 @@ void PlatformShowMessage(WindowHandle owner, const char* caption, const char* te
     NativeSystemShowMessage(AsNative(owner), caption, text);
 }
 
-WindowHandle PlatformCreatePanel(ModuleHandle, int, WindowHandle parent, PanelCommandHandler onCommand) {
+WindowHandle PlatformCreatePanel(ModuleHandle, int, WindowHandle parent, PanelCommandHandler onCommand,
+                                 void* context) {
     if (!parent) return nullptr;
-    static PanelOwner owner;  // one panel per library
-    owner.onCommand = onCommand;
-    NativeWindow* panel = NativeSystemCreateWindow(AsNative(parent), 0, PanelProcedure, &owner);
+    NativeWindow* panel = NativeSystemCreateWindow(AsNative(parent), 0, PanelProcedure, nullptr);
     if (!panel) return nullptr;
+    panel->userData[0] = reinterpret_cast<intptr_t>(onCommand);
+    panel->userData[1] = reinterpret_cast<intptr_t>(context);
     // 162 x 21 dialog units at the template's font: 1 unit = 1.5 x 1.625 pixels here.
     panel->clientWidth = 243;
     panel->clientHeight = 34;
