@@ -1,5 +1,6 @@
 #include "tests/support/range_model.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "testhost/emulator/colour_conversion.h"
@@ -10,9 +11,14 @@ int16_t ModelMix(int32_t m, int16_t a, int16_t b) {
     return int16_t(uint16_t(uint32_t(fromA + fromB) & 0xFFFF));
 }
 
+int64_t ModelEdge(int32_t start, int32_t length) {
+    return std::clamp<int64_t>(int64_t(start) + length, INT32_MIN, INT32_MAX);
+}
+
 namespace {
 bool Inside(const ModelRegion& region, int32_t row, int32_t column) {
-    return column >= region.x && column < region.x + region.width && row >= region.y && row < region.y + region.height;
+    return column >= region.x && column < ModelEdge(region.x, region.width) && row >= region.y &&
+           row < ModelEdge(region.y, region.height);
 }
 
 PixelYc Mix(int32_t m, const PixelYc& a, const PixelYc& b) {
@@ -60,7 +66,7 @@ std::vector<PixelYc> ModelMaskPreview(const std::vector<PixelYc>& frame, int32_t
 }
 
 bool ModelOnOutline(const ModelRegion& region, int32_t row, int32_t column) {
-    const int32_t right = region.x + region.width, bottom = region.y + region.height;
+    const int64_t right = ModelEdge(region.x, region.width), bottom = ModelEdge(region.y, region.height);
     const bool onRow = (row == region.y || row == bottom) && column >= region.x && column < right;
     const bool onColumn = (column == region.x || column == right) && row >= region.y && row < bottom;
     return onRow || onColumn;

@@ -13,6 +13,10 @@ struct ModelRegion {
     const std::vector<PixelYc>* mask = nullptr;  // width x height weights (mask mode) or null (rectangle)
 };
 
+// The far edge of a rectangle's side, start + length, stopped at the 32-bit range's ends
+// as the start filter publishes it.
+int64_t ModelEdge(int32_t start, int32_t length);
+
 // A mix of two components by weight m of the first: (4096 − m)·b / 4096 + m·a / 4096.
 int16_t ModelMix(int32_t m, int16_t a, int16_t b);
 
