@@ -61,7 +61,7 @@ swatch() {  # row, colour, text
 }
 swatch 0 "$start_colour" "範囲の左上の角を置ける所(X座標≦${max_x}、Y座標≦${max_y})"
 swatch 1 "$reach_colour" "横幅と高さを広げると届く所(X座標+横幅≦${reach_x}、Y座標+高さ≦${reach_y})"
-swatch 2 "$none_colour" "範囲もマスクも届かない所"
+swatch 2 "$none_colour" "長方形もマスクも届かない所"
 height=$((legend + 3 * 24 + margin))
 mkdir -p "$out"
 convert -size "${width}x${height}" xc:white -font "$font" "${draw[@]}" "${png[@]}" "$out/region-reach.png"

@@ -1,8 +1,11 @@
 #!/bin/bash
 # Captures the start filter's settings window, as our host shows it under wine
 # with the Japanese locale and fonts, and keeps PNG copies for the documentation:
-# docs/pictures/settings-window.png (rectangle mode) and
-# docs/pictures/settings-window-mask.png (a mask in slot 0). Needs the Windows build.
+#   settings-window.png         rectangle mode, the demonstration's region;
+#   settings-window-mask.png    the same with a mask in slot 0;
+#   settings-window-opened.png  as a new user first opens it: nothing set;
+#   settings-window-sized.png   then 横幅 and 高さ raised, the guide's first steps.
+# All in docs/pictures/. Needs the Windows build.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="$here/docs/pictures"
@@ -33,3 +36,6 @@ shoot() {  # picture name, tool options
 }
 shoot settings-window
 shoot settings-window-mask --mask
+shoot settings-window-opened --as-opened
+# The first steps of the guide (はじめて使うとき) raise only 横幅 and 高さ.
+shoot settings-window-sized --region 0,0,320,180

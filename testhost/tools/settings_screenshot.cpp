@@ -1,10 +1,13 @@
 // velmora-screenshot: the start filter's settings window as the user sees it,
 // captured to a 24-bit BMP for the documentation. It loads the real Velmora.auf
 // beside the program into our host, starts it (which adds the file-select
-// panel), sets the demonstration's region and, with --mask, a star mask in
-// slot 0 so that the panel's label and the bitmap check box show a file name.
+// panel) and sets the demonstration's region, or the one --region gives, and
+// slot 0. With --mask a star mask in slot 0 makes the panel's label and the
+// bitmap check box show a file name. With --as-opened nothing is set: the
+// window as a new user first sees it, every value as the filter's table has it.
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -24,18 +27,35 @@ constexpr char kMaskFileName[] = "\x90\xAF.bmp";  // 星.bmp
 struct ScreenshotOptions {
     std::string output;
     bool mask = false;
+    bool asOpened = false;
+    int32_t region[4] = {160, 90, 320, 180};  // X, Y, width, height: the demonstration's
 };
 
+// "X,Y,W,H", four numbers and nothing else; the host keeps each within its track.
+bool ParseRegion(const char* text, int32_t* region) {
+    int end = 0;
+    return std::sscanf(text, "%d,%d,%d,%d%n", &region[0], &region[1], &region[2], &region[3], &end) == 4 &&
+           text[end] == '\0';
+}
+
 bool ParseArguments(int argc, char** argv, ScreenshotOptions* options) {
+    bool regionGiven = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--mask") == 0) {
             options->mask = true;
+        } else if (std::strcmp(argv[i], "--as-opened") == 0) {
+            options->asOpened = true;
+        } else if (std::strcmp(argv[i], "--region") == 0 && i + 1 < argc) {
+            if (!ParseRegion(argv[++i], options->region)) return false;
+            regionGiven = true;
         } else if (argv[i][0] != '-' && options->output.empty()) {
             options->output = argv[i];
         } else {
             return false;
         }
     }
+    // Setting nothing leaves no region or mask to set.
+    if (options->asOpened && (options->mask || regionGiven)) return false;
     return !options->output.empty();
 }
 
@@ -105,7 +125,7 @@ std::string TemporaryFolder() {
 int main(int argc, char** argv) {
     ScreenshotOptions options;
     if (!ParseArguments(argc, argv, &options)) {
-        std::cerr << "usage: velmora-screenshot OUTPUT.bmp [--mask]\n";
+        std::cerr << "usage: velmora-screenshot OUTPUT.bmp [--region X,Y,W,H] [--mask] | OUTPUT.bmp --as-opened\n";
         return 2;
     }
     const std::string library = ProgramFolder() + "\\Velmora.auf";
@@ -132,9 +152,11 @@ int main(int argc, char** argv) {
             start->store->Save(SlotKey(kSlotPathKeyFormat, 0), maskPath);
         }
         host.InitFilter(start);
-        const int32_t region[] = {160, 90, 320, 180};
-        for (int track : {kTrackX, kTrackY, kTrackWidth, kTrackHeight}) host.SetTrack(start, track, region[track]);
-        host.SetTrack(start, kTrackSlot, 0);
+        if (!options.asOpened) {
+            for (int track : {kTrackX, kTrackY, kTrackWidth, kTrackHeight})
+                host.SetTrack(start, track, options.region[track]);
+            host.SetTrack(start, kTrackSlot, 0);
+        }
         if (options.mask) host.SetCheck(start, kCheckBitmap, 1);
 
         HWND window = static_cast<HWND>(start->record.settingsWindow);

@@ -2,7 +2,9 @@
 """The release archive as a user gets it: both plug-ins exactly as built, the
 licence, a guide that Japanese Windows shows as written (Shift-JIS, CRLF) and that
 names every control the start filter's settings window shows, and the pictures
-that the guide names, each where the text refers to it."""
+that the guide names, each where the text refers to it: among them the settings
+window as a new user first opens it and after the first steps, in the section
+that walks a first-time user through them."""
 import argparse
 import os
 import re
@@ -16,8 +18,16 @@ PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 SOURCE_PICTURE = re.compile(r"^!\[[^\]]*\]\(pictures/([^)]+)\)$")
 TEXT_PICTURE = "【画像】pictures フォルダーの {}"
 SECTIONS = ["著作権", "免責事項", "連絡先", "更新履歴"]
-TRACKS = [("X座標", "0～1024"), ("Y座標", "0～720"), ("横幅", "0～1024"), ("高さ", "0～720"), ("BMP No.", "0～100")]
+# Each track's range and the value it starts at, as the start filter's table sets them.
+TRACKS = [("X座標", "0～1024", 0), ("Y座標", "0～720", 0), ("横幅", "0～1024", 0), ("高さ", "0～720", 0),
+          ("BMP No.", "0～100", 0)]
 CHECK_BOXES = ["範囲内のみフィルター", "白い部分のみフィルター", "範囲チェック", "ビットマップ"]
+# The check boxes' own headings give their starting values (白い部分のみフィルター is
+# the first one's name in mask mode).
+CHECK_BOX_STARTS = [("範囲内のみフィルター", "オン"), ("範囲チェック", "オフ"), ("ビットマップ", "オフ")]
+# Right after the install, a new user's first steps with the window before and after them.
+FIRST_USE = "はじめて使うとき"
+FIRST_USE_PICTURES = ["settings-window-opened.png", "settings-window-sized.png"]
 OTHER_TEXTS = ["ファイル選択", "番号:ファイル名", "ビットマップを開く", "読み込んだファイルの形式が正しくありません。",
                "Velmora.auf", "VelmoraExe.auf", "ベルモラ開始", "ベルモラ実行", LICENSE_NAME, "MIT"]
 README_START = "<!-- user-guide:start -->"  # the markers of the copy the README once carried
@@ -75,25 +85,42 @@ def decode_guide(raw):
 
 def check_names(text):
     lines = text.split("\r\n")
-    for name, value_range in TRACKS:
-        # Each track's own line gives its range.
-        own = [line for line in lines if f"「{name}」" in line]
-        check(own, f"the guide never names the track 「{name}」")
+    for name, value_range, start in TRACKS:
+        # Each track's own line gives its range and its starting value.
+        own = [line for line in lines if line.startswith(f"- 「{name}」(")]
+        check(own, f"the guide has no line of its own for the track 「{name}」")
         check(any(value_range in line for line in own), f"the guide gives no range {value_range} for 「{name}」")
+        check(any(f"初期値: {start})" in line for line in own), f"the guide gives no starting value {start} for 「{name}」")
     for name in CHECK_BOXES:
         check(f"「{name}」" in text, f"the guide never names the check box 「{name}」")
+    for name, start in CHECK_BOX_STARTS:
+        check(f"◆ 「{name}」(初期値: {start})" in lines, f"the guide's heading of 「{name}」 does not give 初期値: {start}")
     for name in OTHER_TEXTS:
         check(name in text, f"the guide never says {name}")
+
+
+def section_text(text, heading):
+    """The lines under a ■ heading, up to the next one; None when there is no such heading."""
+    mark = f"■ {heading}\r\n"
+    if not (text.startswith(mark) or f"\r\n{mark}" in text):
+        return None
+    return text.split(mark, 1)[1].split("\r\n■ ", 1)[0]
 
 
 def check_sections(text, version, pictures):
     headings = [line[2:] for line in text.split("\r\n") if line.startswith("■ ")]
     for section in SECTIONS:
         check(section in headings, f"the guide has no section 「{section}」")
-    history = text.split("■ 更新履歴", 1)[1].split("\r\n■ ", 1)[0] if "■ 更新履歴" in text else ""
+    history = section_text(text, "更新履歴") or ""
     check(version in history, f"the guide's 更新履歴 has no entry for version {version}")
     check(version in text.split("\r\n", 1)[0], f"the guide's title does not give version {version}")
     check(pictures, "the guide names no picture")
+    follows_install = "インストール" in headings and headings[headings.index("インストール") + 1:][:1] == [FIRST_USE]
+    check(follows_install, f"the guide has no section 「{FIRST_USE}」 right after 「インストール」")
+    first_use = section_text(text, FIRST_USE) or ""
+    shown = [line[len(TEXT_PICTURE.format("")):] for line in first_use.split("\r\n")
+             if line.startswith(TEXT_PICTURE.format(""))]
+    check(shown == FIRST_USE_PICTURES, f"「{FIRST_USE}」 shows {shown}, expected {FIRST_USE_PICTURES}")
 
 
 def without_heading_marks(lines, marks):
@@ -111,7 +138,7 @@ def check_same_as_source(text, source):
                  f"{len(got)} lines against {len(want)}"))
 
 
-def check_readme(readme):
+def check_readme(readme, picture_folder):
     # The README points to the guide rather than carrying a copy of it.
     quick_start = readme.find("## Quick start")
     layout = readme.find("## Layout")
@@ -121,6 +148,10 @@ def check_readme(readme):
     check("(docs/user-guide.ja.md)" in section, "README.md's user guide section does not link docs/user-guide.ja.md")
     check(README_START not in readme and "### これは何か" not in readme,
           "README.md still carries a copy of the guide")
+    shown = re.findall(r"\]\(docs/pictures/([^)]+)\)", readme)
+    check(shown, "README.md shows no picture")
+    for picture in shown:
+        check(os.path.isfile(os.path.join(picture_folder, picture)), f"README.md shows docs/pictures/{picture}, which is missing")
 
 
 def main():
@@ -142,7 +173,7 @@ def main():
                 check_names(text)
                 check_sections(text, args.folder.split("-", 1)[-1], pictures)
                 check_same_as_source(text, source)
-    check_readme(read(args.readme).decode("utf-8"))
+    check_readme(read(args.readme).decode("utf-8"), args.pictures)
     for failure in failures:
         print("FAIL:", failure)
     print(f"{len(failures)} failure(s)")
