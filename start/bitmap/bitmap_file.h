@@ -27,6 +27,8 @@ public:
     ByteSpan Bytes() const { return ByteSpan{fileData, fileSize}; }
 
     uint8_t* fileData = nullptr;          // the whole file; null while nothing is loaded
+    // Views of the file's parts, set by a successful Load. The layout and the decoder read the
+    // same bytes through Bytes(), every offset bounded there, so only the reader's tests read these.
     const uint8_t* fileHeader = nullptr;  // file byte 0
     const uint8_t* infoHeader = nullptr;  // file byte 14; null in a file shorter than that
     const uint8_t* bitmapInfo = nullptr;  // file byte 14: the info header and the colour table behind it
