@@ -8,8 +8,15 @@
 #      release/commit-time;
 #   4. otherwise (a copy without git history, not made by `git archive`):
 #      1980-01-01 00:00:00, the earliest time a zip entry can hold, with a warning.
-# usage: source-date.sh [SOURCE_FOLDER]   (default: this script's tree)
+# usage: source-date.sh [--update FILE] [SOURCE_FOLDER]   (default: this script's tree)
+#   --update FILE  writes the time into FILE instead, leaving FILE untouched when it
+#                  holds it already (what the build depends on).
 set -euo pipefail
+update=""
+if [ "${1:-}" = --update ]; then
+  update="$2"
+  shift 2
+fi
 source="$(cd "${1:-$(dirname "${BASH_SOURCE[0]}")/..}" && pwd -P)"
 earliest=315532800  # 1980-01-01: zip cannot date an entry earlier
 latest=4294967295   # the PE time stamp is 32 bits
@@ -19,7 +26,12 @@ checked() {  # seconds, where they come from
     echo "source-date: $2 gives '$1', not a time from 1980 to 2106 in seconds since 1970" >&2
     exit 1
   fi
-  echo "$1"
+  if [ -z "$update" ]; then
+    echo "$1"
+  elif [ "$(cat "$update" 2>/dev/null)" != "$1" ]; then
+    echo "$1" >"$update.partial"
+    mv "$update.partial" "$update"
+  fi
 }
 
 if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
@@ -46,4 +58,4 @@ fi
 
 echo "source-date: $source is neither a git checkout nor unpacked from git archive;" \
   "dating the release 1980-01-01 (set SOURCE_DATE_EPOCH to choose)" >&2
-echo "$earliest"
+checked "$earliest" "the fallback"
