@@ -39,7 +39,7 @@ for archive in "${files[@]}"; do
     *.zip) echo "What users download (both plug-ins, the guide, its pictures and the licence): $root/dist/${archive##*/}" ;;
   esac
 done
-echo "Their SHA-256 sums: $root/dist/SHA256SUMS.txt (all dated $(date -u -d "@$(cat build/windows/source-date-epoch.txt)" '+%Y-%m-%d %H:%M:%S UTC'))"
+echo "Their SHA-256 sums: $root/dist/SHA256SUMS.txt (the release is dated $(date -u -d "@$(cat build/windows/source-date-epoch.txt)" '+%Y-%m-%d %H:%M:%S UTC'))"
 
 echo "Running both plug-ins in our host on its sample picture (under wine)..."
 (cd dist && "$root/scripts/wine-run.sh" velmora-host.exe --demo-folder demo) >"$logs/demo.log" 2>&1 || {

@@ -41,9 +41,19 @@ def git(source, *arguments):
     return subprocess.run(["git", "-C", source, *arguments], check=True, capture_output=True).stdout
 
 
+def is_checkout(source):
+    top = subprocess.run(["git", "-C", source, "rev-parse", "--show-toplevel"], capture_output=True, text=True)
+    return top.returncode == 0 and os.path.realpath(top.stdout.strip()) == source
+
+
 def copy_tree(source, copy):
     """The commit's files as an archive of it holds them, then what the working
-    tree has changed: both builds see the same sources."""
+    tree has changed: both builds see the same sources. A tree without git
+    (itself unpacked from an archive) is copied as it is, but for its builds."""
+    if not is_checkout(source):
+        shutil.copytree(source, copy, symlinks=True,
+                        ignore=lambda folder, names: {"build", "dist"} & set(names) if folder == source else set())
+        return 0
     os.makedirs(copy)
     subprocess.run(["tar", "-x", "-C", copy], input=git(source, "archive", "--format=tar", "HEAD"), check=True)
     deleted = set(git(source, "ls-files", "-z", "--deleted").decode().split("\0")) - {""}
@@ -118,7 +128,8 @@ def main():
     shutil.rmtree(work, ignore_errors=True)
     copy = os.path.join(work, "second copy of the tree")
     laid_over = copy_tree(source, copy)
-    print(f"second tree: {copy} (the commit, {laid_over} uncommitted change(s) laid over it)")
+    print(f"second tree: {copy} (the commit, {laid_over} uncommitted change(s) laid over it)"
+          if is_checkout(source) else f"second tree: {copy} (a copy: {source} is no git checkout)")
     # A second apart at least, so that a time stamp from the clock would differ.
     linked = os.stat(os.path.join(first_release, LIBRARIES[0])).st_mtime
     time.sleep(max(0.0, linked + 2 - time.time()))
