@@ -1,7 +1,8 @@
 #!/bin/bash
 # Runs every test: the native i386 build under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then the real DLLs under wine (and the release
-# archive), then a bounded fuzz run of the BMP path (counted as one test).
+# archive), then a second build of the release in another folder that must give
+# the same bytes, then a bounded fuzz run of the BMP path (each counted as one test).
 # One line per stage; the full output of each step is in build/logs/.
 #   VELMORA_JOBS        parallel jobs for builds and tests (default: the cores)
 #   VELMORA_FUZZ_SECONDS  length of the fuzz run (default 60)
@@ -12,7 +13,7 @@ jobs="${VELMORA_JOBS:-$(nproc)}"
 fuzz_seconds="${VELMORA_FUZZ_SECONDS:-60}"
 logs=build/logs
 mkdir -p "$logs"
-for name in native-build native-tests windows-build wine-session wine-tests fuzz; do rm -f "$logs/$name.log"; done
+for name in native-build native-tests windows-build wine-session wine-tests reproducible fuzz; do rm -f "$logs/$name.log"; done
 
 passed=0
 failed=0
@@ -96,6 +97,20 @@ if step "windows build" windows-build configure build/windows cmake/mingw-i686.c
   tests "wine tests" wine-tests build/windows -E '^wine_session_' -FA wine_session
   scripts/wine-run.sh --stop-session test.sh
   trap - EXIT
+
+  # The release again from a copy of the sources in build/reproducible, later,
+  # compared byte for byte with the one just built.
+  began=$SECONDS
+  if python3 tests/release/reproducible_build_test.py --source . --first build/windows --work build/reproducible \
+      --jobs "$jobs" >"$logs/reproducible.log" 2>&1; then
+    passed=$((passed + 1))
+    line reproducible "1 of 1 passed ($(grep -c '^same: ' "$logs/reproducible.log") files the same from two folders)" \
+      $((SECONDS - began))
+  else
+    failed=$((failed + 1))
+    line reproducible "FAILED, see $logs/reproducible.log" $((SECONDS - began))
+    { grep '^FAIL' "$logs/reproducible.log" || tail -n 25 "$logs/reproducible.log"; } | sed 's/^/    /' >&2
+  fi
 fi
 
 line fuzz "running for $fuzz_seconds s..."

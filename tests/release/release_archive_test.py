@@ -4,12 +4,19 @@ licence, a guide that Japanese Windows shows as written (Shift-JIS, CRLF) and th
 names every control the start filter's settings window shows, and the pictures
 that the guide names, each where the text refers to it: among them the settings
 window as a new user first opens it and after the first steps, in the section
-that walks a first-time user through them."""
+that walks a first-time user through them. Everything dated by the release's
+commit: the archive's entries and the plug-ins' time stamps; and the
+SHA256SUMS.txt beside the archive matches the files it names."""
 import argparse
+import hashlib
 import os
 import re
+import subprocess
 import sys
+import time
 import zipfile
+
+from pe_file import PeFile
 
 GUIDE_NAME = "Velmora-guide-ja.txt"
 LICENSE_NAME = "LICENSE.txt"
@@ -68,6 +75,62 @@ def check_entries(archive, folder, start_library, apply_library, pictures, pictu
     if entry in names:
         want = read(license_path).replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
         check(archive.read(entry) == want, f"{entry} is not LICENSE with CRLF line ends")
+
+
+def check_dates(archive, epoch):
+    # A zip entry counts its time in steps of 2 s and has no time zone: UTC.
+    want = time.gmtime(epoch - epoch % 2)[:6]
+    for info in archive.infolist():
+        check(info.date_time == want, f"{info.filename} is dated {info.date_time}, expected {want} (the release's time)")
+        check(info.extra == b"", f"{info.filename} carries extra fields {info.extra!r}")
+
+
+def check_library(path, epoch):
+    pe = PeFile(read(path))
+    fields = {name: pe.u32(offset) for name, offset in pe.stamp_fields()}
+    dated = ("PE header TimeDateStamp", "export directory TimeDateStamp")
+    for name in dated:
+        check(fields.get(name) == epoch, f"{path}: {name} is {fields.get(name)}, expected the release's time {epoch}")
+    for name, value in fields.items():
+        # The resource directories: windres leaves them 0.
+        check(name in dated or value in (0, epoch), f"{path}: {name} is {value}, neither 0 nor the release's time")
+    check(pe.stored_checksum() == pe.computed_checksum(),
+          f"{path}: PE checksum {pe.stored_checksum():#x}, the file sums to {pe.computed_checksum():#x}")
+
+
+def check_release_time(epoch, source):
+    # The release's time is the commit's when nothing chose another.
+    if os.environ.get("SOURCE_DATE_EPOCH"):
+        want, origin = int(os.environ["SOURCE_DATE_EPOCH"]), "SOURCE_DATE_EPOCH"
+    else:
+        top = subprocess.run(["git", "-C", source, "rev-parse", "--show-toplevel"], capture_output=True, text=True)
+        if top.returncode or os.path.realpath(top.stdout.strip()) != os.path.realpath(source):
+            return
+        commit = subprocess.run(["git", "-C", source, "log", "-1", "--format=%ct", "HEAD"], capture_output=True,
+                                text=True, check=True)
+        want, origin = int(commit.stdout), "the commit's time"
+    check(epoch == want, f"the build dated the release {epoch}, {origin} is {want}")
+
+
+def check_sums(sums_path, archive_path, libraries):
+    # The folder of SHA256SUMS.txt is what scripts/build.sh copies into dist/.
+    folder = os.path.dirname(sums_path)
+    lines = read(sums_path).decode("ascii").splitlines()
+    listed = {}
+    for line in lines:
+        m = re.fullmatch(r"([0-9a-f]{64})  ([^/\\]+)", line)
+        check(m, f"SHA256SUMS.txt line {line!r} is not 'SHA-256, two spaces, name'")
+        if m:
+            listed[m.group(2)] = m.group(1)
+    want = sorted([os.path.basename(archive_path)] + [os.path.basename(path) for path in libraries])
+    check(sorted(listed) == want and len(lines) == len(want), f"SHA256SUMS.txt names {lines}, expected {want}")
+    for name, digest in listed.items():
+        path = os.path.join(folder, name)
+        if os.path.exists(path):
+            check(hashlib.sha256(read(path)).hexdigest() == digest, f"SHA256SUMS.txt does not match {path}")
+    for path in [archive_path] + libraries:
+        beside = os.path.join(folder, os.path.basename(path))
+        check(os.path.exists(beside) and read(beside) == read(path), f"{beside} is not {path} as built")
 
 
 def decode_guide(raw):
@@ -157,13 +220,20 @@ def check_readme(readme, picture_folder):
 def main():
     parser = argparse.ArgumentParser()
     for option in ("--archive", "--folder", "--start-library", "--apply-library", "--guide-source", "--pictures",
-                   "--license", "--readme"):
+                   "--license", "--readme", "--source", "--source-date", "--sums"):
         parser.add_argument(option, required=True)
     args = parser.parse_args()
+    epoch = int(read(args.source_date))
+    check_release_time(epoch, args.source)
+    libraries = [args.start_library, args.apply_library]
+    for library in libraries:
+        check_library(library, epoch)
+    check_sums(args.sums, args.archive, libraries)
     source = read(args.guide_source).decode("utf-8")
     pictures = source_pictures(source)
     with zipfile.ZipFile(args.archive) as archive:
         check(archive.testzip() is None, "the archive has a damaged entry")
+        check_dates(archive, epoch)
         check_entries(archive, args.folder, args.start_library, args.apply_library, pictures, args.pictures,
                       args.license)
         guide_entry = f"{args.folder}/{GUIDE_NAME}"
