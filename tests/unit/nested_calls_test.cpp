@@ -10,7 +10,6 @@
 #include "pair/start_controls.h"
 #include "start/bitmap/bitmap_file.h"
 #include "start/start_settings.h"
-#include "start/start_settings.h"
 #include "start/start_texts.h"
 #include "testhost/emulator/colour_conversion.h"
 #include "tests/support/nested_calls.h"
@@ -29,7 +28,7 @@ protected:
     void SetUp() override {
         StartFilterFixture::SetUp();
         host->InitFilter(start);
-        good = Picture(1, 3, {{1, 0, 1}, {0, 1, 0}}, {0x000000, 0xFFFFFF});
+        good = nested_calls::GoodPicture();
         other = Picture(8, 2, {{0, 1}, {1, 1}}, {0x404040, 0xC0C0C0});
         SetSlot(kBadSlot, "bad.bmp", WriteFile("bad.bmp", {'n', 'o', 't', ' ', 'a', ' ', 'B', 'M', 'P'}));
         SetSlot(kGoodSlot, "good.bmp", WriteBmp("good.bmp", good));
