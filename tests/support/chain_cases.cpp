@@ -8,6 +8,13 @@
 
 using namespace start_controls;
 
+void SetRegion(Host& host, HostedFilter* start, int32_t x, int32_t y, int32_t width, int32_t height, bool notify) {
+    host.SetTrack(start, kTrackX, x, notify);
+    host.SetTrack(start, kTrackY, y, notify);
+    host.SetTrack(start, kTrackWidth, width, notify);
+    host.SetTrack(start, kTrackHeight, height, notify);
+}
+
 void FillUsualPixels(HostFrame& frame, uint32_t seed) {
     std::mt19937 random(seed);
     for (PixelYc& p : frame.pixels)
@@ -79,10 +86,7 @@ const std::vector<RectangleChainCase>& RectangleChainCases() {
 
 void ExpectRectangleChainCase(Host& host, HostedFilter* start, const RectangleChainCase& c, uint32_t seed) {
     for (bool keepInside : {true, false}) {
-        host.SetTrack(start, kTrackX, c.x);
-        host.SetTrack(start, kTrackY, c.y);
-        host.SetTrack(start, kTrackWidth, c.w);
-        host.SetTrack(start, kTrackHeight, c.h);
+        SetRegion(host, start, c.x, c.y, c.w, c.h);
         host.SetCheck(start, kCheckInsideOnly, keepInside ? 1 : 0);
         HostFrame frame(c.width, c.height, c.stride, c.height);
         FillUsualPixels(frame, seed++);

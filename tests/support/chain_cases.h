@@ -12,6 +12,11 @@
 #include "testhost/emulator/host.h"
 #include "tests/support/range_model.h"
 
+// X, Y, width and height of the start filter's region, each as the settings window sets it
+// (notify: each followed by UpdateSettings).
+void SetRegion(Host& host, HostedFilter* start, int32_t x, int32_t y, int32_t width, int32_t height,
+               bool notify = true);
+
 // Random pixels in the ranges a frame holds (Y 0 to 4096, Cb and Cr -512 to 511), the whole buffer.
 void FillUsualPixels(HostFrame& frame, uint32_t seed);
 

@@ -41,10 +41,7 @@ protected:
         ASSERT_TRUE(WriteBytes(path, MakeBmp(Ramp())));
         pair = PairHost::Make({BuiltinKind::Invert});
         SetHostedSlot(0, "ramp.bmp", path);
-        pair.host->SetTrack(pair.start, kTrackX, kX, false);
-        pair.host->SetTrack(pair.start, kTrackY, kY, false);
-        pair.host->SetTrack(pair.start, kTrackWidth, kMaskWidth, false);
-        pair.host->SetTrack(pair.start, kTrackHeight, kMaskHeight, false);
+        SetRegion(*pair.host, pair.start, kX, kY, kMaskWidth, kMaskHeight, false);
         pair.host->SetCheck(pair.start, kCheckBitmap, 1);
         ASSERT_NE(StartLibrary.RangeState.mask, nullptr);
     }
@@ -70,7 +67,7 @@ class CallOrder : public CallOrderTest, public ::testing::WithParamInterface<Cal
 TEST_P(CallOrder, EveryFrameSeesOneState) { ExpectCallOrderCase(Chain(), GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Orders, CallOrder, ::testing::ValuesIn(CallOrderCases()),
-                         [](const ::testing::TestParamInfo<CallOrderCase>& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The preview follows the same state: the old mask's preview, never an outline at its size.
 TEST_F(CallOrderTest, PreviewBeforeUpdateSettingsShowsTheOldMask) {
@@ -84,7 +81,8 @@ TEST_F(CallOrderTest, PreviewBeforeUpdateSettingsShowsTheOldMask) {
     ModelRegion region;
     region.x = kX, region.y = kY, region.width = kMaskWidth, region.height = kMaskHeight;
     region.mask = &oldMask;
-    const std::vector<PixelYc> expected = ModelMaskPreview(frame.pixels, kFrameWidth, kFrameHeight, kFrameWidth, region);
+    const std::vector<PixelYc> expected =
+        ModelMaskPreview(frame.pixels, kFrameWidth, kFrameHeight, kFrameWidth, region);
     pair.host->ProcessFrame(pair.start, frame);
     EXPECT_TRUE(SamePixels(frame.pixels, expected));
 }

@@ -12,6 +12,7 @@
 #include "start/start_settings.h"
 #include "start/start_texts.h"
 #include "testhost/emulator/colour_conversion.h"
+#include "tests/support/chain_cases.h"
 #include "tests/support/nested_calls.h"
 #include "tests/support/range_model.h"
 #include "tests/support/start_filter_fixture.h"
@@ -33,10 +34,7 @@ protected:
         SetSlot(kBadSlot, "bad.bmp", WriteFile("bad.bmp", {'n', 'o', 't', ' ', 'a', ' ', 'B', 'M', 'P'}));
         SetSlot(kGoodSlot, "good.bmp", WriteBmp("good.bmp", good));
         SetSlot(kOtherSlot, "other.bmp", WriteBmp("other.bmp", other));
-        host->SetTrack(start, kTrackX, kX, false);
-        host->SetTrack(start, kTrackY, kY, false);
-        host->SetTrack(start, kTrackWidth, kWidth, false);
-        host->SetTrack(start, kTrackHeight, kHeight, false);
+        SetRegion(*host, start, kX, kY, kWidth, kHeight, false);
     }
     // Mask mode on the bad slot: the box comes up and `during` runs inside it.
     void TickMaskOnBadSlot(std::function<void()> during) {

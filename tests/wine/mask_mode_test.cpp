@@ -132,18 +132,14 @@ TEST(MaskPanel, SitsBelowTheHostsControlsPicksFilesAndKeepsThemAcrossARestart) {
 // 2 x 2, 8 bits, top row first as shown: white, grey / black, light grey.
 BmpPicture MaskPicture() { return Picture(8, 2, {{0, 1}, {2, 3}}, {0xFFFFFF, 0x808080, 0x000000, 0xC0C0C0}); }
 
-class MaskChain : public ::testing::Test {
+class MaskChain : public ChainUnderWine {
 protected:
     void SetUp() override {
         folder = MakeTemporaryFolder("mask-chain");
         ASSERT_TRUE(WriteBytes(folder + "\\mask.bmp", MakeBmp(MaskPicture())));
         ASSERT_TRUE(WriteBytes(folder + "\\text.bmp", std::vector<uint8_t>(80, 'x')));
-        chain = std::make_unique<LoadedChain>(
-            StartLibraryPath(), ApplyLibraryPath(), folder, std::vector<BuiltinKind>{BuiltinKind::Invert},
-            std::vector<SlotFile>{{1, "mask.bmp", folder + "\\mask.bmp"}, {2, "text.bmp", folder + "\\text.bmp"}});
-        ASSERT_TRUE(chain->Loaded());
-        host = &chain->host;
-        start = chain->start;
+        ASSERT_TRUE(
+            LoadChain(folder, {{1, "mask.bmp", folder + "\\mask.bmp"}, {2, "text.bmp", folder + "\\text.bmp"}}));
     }
     const int32_t* Words() { return RangeWords(start); }
     // The picture scaled to w x h, as the filter should build it.
@@ -152,17 +148,11 @@ protected:
     }
     // Slot 1's mask at (2, 1), 4 x 2.
     void EnterMaskMode() {
-        host->SetTrack(start, kTrackX, 2, false);
-        host->SetTrack(start, kTrackY, 1, false);
-        host->SetTrack(start, kTrackWidth, 4, false);
-        host->SetTrack(start, kTrackHeight, 2, false);
+        SetRegion(*host, start, 2, 1, 4, 2, false);
         host->SetTrack(start, kTrackSlot, 1, false);
         host->SetCheck(start, kCheckBitmap, 1);
     }
     std::string folder;
-    std::unique_ptr<LoadedChain> chain;
-    Host* host = nullptr;
-    HostedFilter* start = nullptr;
 };
 
 TEST_F(MaskChain, BlendsByTheMaskForBothSidesAndRefusesANonBitmapWithTheMessage) {
@@ -221,5 +211,5 @@ TEST_P(MaskChainCallOrder, EveryFrameSeesOneState) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, MaskChainCallOrder, ::testing::ValuesIn(CallOrderCases()),
-                         [](const ::testing::TestParamInfo<CallOrderCase>& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.name); });
 }  // namespace

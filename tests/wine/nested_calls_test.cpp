@@ -42,7 +42,7 @@ bool HeapsValid() {
     return true;
 }
 
-class NestedCalls : public ::testing::Test {
+class NestedCalls : public ChainUnderWine {
 protected:
     void SetUp() override {
         folder = MakeTemporaryFolder("nested-calls");
@@ -50,16 +50,9 @@ protected:
         goodPath = folder + "\\good.bmp";
         ASSERT_TRUE(WriteBytes(goodPath, MakeBmp(good)));
         ASSERT_TRUE(WriteBytes(folder + "\\bad.bmp", std::vector<uint8_t>(64, 'x')));
-        chain = std::make_unique<LoadedChain>(
-            StartLibraryPath(), ApplyLibraryPath(), folder, std::vector<BuiltinKind>{BuiltinKind::Invert},
-            std::vector<SlotFile>{{kBadSlot, "bad.bmp", folder + "\\bad.bmp"}, {kGoodSlot, "good.bmp", goodPath}});
-        ASSERT_TRUE(chain->Loaded());
-        host = &chain->host;
-        start = chain->start;
-        host->SetTrack(start, kTrackX, kX, false);
-        host->SetTrack(start, kTrackY, kY, false);
-        host->SetTrack(start, kTrackWidth, kWidth, false);
-        host->SetTrack(start, kTrackHeight, kHeight, false);
+        ASSERT_TRUE(
+            LoadChain(folder, {{kBadSlot, "bad.bmp", folder + "\\bad.bmp"}, {kGoodSlot, "good.bmp", goodPath}}));
+        SetRegion(*host, start, kX, kY, kWidth, kHeight, false);
     }
     HWND SettingsWindow() const { return SettingsWindowOf(start); }
     const int32_t* Words() const { return RangeWords(start); }
@@ -111,9 +104,6 @@ protected:
 
     std::string folder, goodPath;
     BmpPicture good;
-    std::unique_ptr<LoadedChain> chain;
-    Host* host = nullptr;
-    HostedFilter* start = nullptr;
     std::string boxText;
     HWND boxOwner = nullptr;
     bool settingsEnabledDuringBox = true;

@@ -25,10 +25,7 @@ std::vector<PixelYc> Inverted(const HostFrame& frame) {
 struct Chain : LoadedChain {
     Chain() : LoadedChain(StartLibraryPath(), ApplyLibraryPath()) {}
     void Region(int x, int y, int w, int h, bool keepInside) {
-        host.SetTrack(start, kTrackX, x);
-        host.SetTrack(start, kTrackY, y);
-        host.SetTrack(start, kTrackWidth, w);
-        host.SetTrack(start, kTrackHeight, h);
+        SetRegion(host, start, x, y, w, h);
         host.SetCheck(start, kCheckInsideOnly, keepInside ? 1 : 0);
     }
 };

@@ -27,21 +27,13 @@ BmpPicture Mask() {
     return Picture(8, 2, {{0, 1}, {2, 3}}, {0xFFFFFF, 0x808080, 0x000000, 0x404040});
 }
 
-class ReloadUnderWine : public ::testing::Test {
+class ReloadUnderWine : public ChainUnderWine {
 protected:
     void SetUp() override {
         const std::string folder = MakeTemporaryFolder("reload");
         ASSERT_TRUE(WriteBytes(folder + "\\mask.bmp", MakeBmp(Mask())));
-        chain = std::make_unique<LoadedChain>(StartLibraryPath(), ApplyLibraryPath(), "",
-                                              std::vector<BuiltinKind>{BuiltinKind::Invert},
-                                              std::vector<SlotFile>{{0, "mask.bmp", folder + "\\mask.bmp"}});
-        ASSERT_TRUE(chain->Loaded());
-        host = &chain->host;
-        start = chain->start;
-        host->SetTrack(start, kTrackX, kX, false);
-        host->SetTrack(start, kTrackY, kY, false);
-        host->SetTrack(start, kTrackWidth, kWidth, false);
-        host->SetTrack(start, kTrackHeight, kHeight, false);
+        ASSERT_TRUE(LoadChain("", {{0, "mask.bmp", folder + "\\mask.bmp"}}));
+        SetRegion(*host, start, kX, kY, kWidth, kHeight, false);
         host->SetCheck(start, kCheckInsideOnly, 0);
         maskModel = ModelScaledMask(ModelDecodedPicture(Mask()), 2, 2, kWidth, kHeight);
     }
@@ -55,9 +47,6 @@ protected:
         return ChainMatchesModel(*host, frame, region);
     }
 
-    std::unique_ptr<LoadedChain> chain;
-    Host* host = nullptr;
-    HostedFilter* start = nullptr;
     std::vector<PixelYc> maskModel;
 };
 

@@ -6,6 +6,14 @@
 std::string StartLibraryPath() { return ProgramFolder() + "\\Velmora.auf"; }
 std::string ApplyLibraryPath() { return ProgramFolder() + "\\VelmoraExe.auf"; }
 
+bool ChainUnderWine::LoadChain(const std::string& settingsFolder, const std::vector<SlotFile>& slots) {
+    chain = std::make_unique<LoadedChain>(StartLibraryPath(), ApplyLibraryPath(), settingsFolder,
+                                          std::vector<BuiltinKind>{BuiltinKind::Invert}, slots);
+    host = &chain->host;
+    start = chain->start;
+    return chain->Loaded();
+}
+
 HWND SettingsWindowOf(const HostedFilter* filter) { return static_cast<HWND>(filter->record.settingsWindow); }
 
 HWND PanelOf(HWND settings) {
