@@ -82,7 +82,7 @@ TEST_P(NestedInMessageBox, LeavesTheFilterWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, NestedInMessageBox, ::testing::ValuesIn(NestedCallCases()),
-                         [](const ::testing::TestParamInfo<NestedCallCase>& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(NestedCallsTest, AFrameDuringTheBoxSeesTheMaskAsItWasBuilt) {
     host->SetTrack(start, kTrackSlot, kGoodSlot, false);

@@ -76,10 +76,10 @@ protected:
 
     // Rectangle mode as a whole, or mask mode with the good picture at words 7 x 8.
     void ExpectWhole(const char* why) const {
-        const int32_t* words = Words();
-        ASSERT_NE(words, nullptr) << why;
+        const RangeStateBlock* range = QueryRangeState(start);
+        ASSERT_NE(range, nullptr) << why;
         const BmpPicture* picture = Track(kTrackSlot) == kGoodSlot ? &good : nullptr;
-        ExpectWholeMode(*start, *reinterpret_cast<const RangeStateBlock*>(words), picture, "good.bmp", why);
+        ExpectWholeMode(*start, *range, picture, "good.bmp", why);
     }
 
     // Mask mode on the good slot and one frame through start, invert, apply against the model.
@@ -144,7 +144,7 @@ std::vector<NestedCallCase> WineCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, InsideTheMessageBox, ::testing::ValuesIn(WineCases()),
-                         [](const ::testing::TestParamInfo<NestedCallCase>& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(NestedCalls, ExitFilterInsideTheMessageBoxLeavesNothingAndAStartAgainWorks) {
     InsideTheBox([&] { start->record.exitFilter(&start->record); });
