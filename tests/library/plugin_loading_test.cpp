@@ -10,11 +10,11 @@
 #include "testhost/native/native_system.h"
 #include "testhost/emulator/host.h"
 #include "tests/support/filter_names.h"
+#include "tests/support/loaded_chain.h"
 #include "tests/support/native_query.h"
 
 namespace {
 using namespace start_controls;
-
 
 void Fill(HostFrame& frame, int16_t base) {
     for (size_t i = 0; i < frame.pixels.size(); ++i) frame.pixels[i] = PixelYc{int16_t(base + i), 0, 0};
@@ -23,32 +23,35 @@ void Fill(HostFrame& frame, int16_t base) {
 // The block the start filter names in its answer to RangeStateQuery.
 void* QueryRangeState(HostedFilter* start) { return QueryRangeStateOf(*start); }
 
-TEST(PluginLoading, BothLibrariesRegisterTheirFilters) {
-    Host host;
-    HostedFilter* start = host.LoadPlugin(VELMORA_START_LIBRARY);
-    HostedFilter* apply = host.LoadPlugin(VELMORA_APPLY_LIBRARY);
-    ASSERT_NE(start, nullptr);
-    ASSERT_NE(apply, nullptr);
+// Both libraries loaded, nothing in between, and an inside restore of the top left w x h.
+class PluginLoading : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(chain.Loaded()); }
+    void RestoreInside(int32_t w, int32_t h) {
+        chain.host.SetCheck(chain.start, kCheckInsideOnly, 0);
+        chain.host.SetTrack(chain.start, kTrackWidth, w);
+        chain.host.SetTrack(chain.start, kTrackHeight, h);
+    }
+    LoadedChain chain{VELMORA_START_LIBRARY, VELMORA_APPLY_LIBRARY, "", {}};
+    Host& host = chain.host;
+    HostedFilter* const& start = chain.start;
+    HostedFilter* const& apply = chain.apply;
+};
+
+TEST_F(PluginLoading, BothLibrariesRegisterTheirFilters) {
     EXPECT_STREQ(start->record.name, filter_names::kStart);
     EXPECT_STREQ(apply->record.name, filter_names::kApply);
     EXPECT_EQ(start->record.flags, 0x00040000u);
     EXPECT_EQ(apply->record.flags, 0x00140004u);
-    EXPECT_EQ(start->library.getFilterTable(), start->library.getFilterTable());
+    ExpectTheLibrarysOwnTable(*start);
+    ExpectTheLibrarysOwnTable(*apply);
 }
 
-TEST(PluginLoading, TheApplyFilterBindsThroughTheHostsList) {
-    Host host;
-    HostedFilter* start = host.LoadPlugin(VELMORA_START_LIBRARY);
-    HostedFilter* apply = host.LoadPlugin(VELMORA_APPLY_LIBRARY);
-    ASSERT_TRUE(start && apply);
-    host.InitAll();
-
+TEST_F(PluginLoading, TheApplyFilterBindsThroughTheHostsList) {
     // The start filter's own answer gives the block the apply filter now reads.
     ASSERT_NE(QueryRangeState(start), nullptr);
 
-    host.SetCheck(start, kCheckInsideOnly, 0);  // inside restore
-    host.SetTrack(start, kTrackWidth, 2);
-    host.SetTrack(start, kTrackHeight, 1);
+    RestoreInside(2, 1);
     HostFrame frame(4, 2, 4, 2);
     Fill(frame, 100);
     EXPECT_EQ(host.ProcessFrame(start, frame), 1);
@@ -58,20 +61,12 @@ TEST(PluginLoading, TheApplyFilterBindsThroughTheHostsList) {
     EXPECT_EQ(frame.At(0, 1).y, 101);
     EXPECT_EQ(frame.At(0, 2).y, -1);
     EXPECT_EQ(frame.At(1, 0).y, -1);
-    host.ExitAll();
 }
 
 // The start library goes away and comes back while the apply library stays:
 // the apply filter never reads the old library's memory.
-TEST(PluginLoading, StartLibraryReloadedWhileTheApplyLibraryStays) {
-    Host host;
-    HostedFilter* start = host.LoadPlugin(VELMORA_START_LIBRARY);
-    HostedFilter* apply = host.LoadPlugin(VELMORA_APPLY_LIBRARY);
-    ASSERT_TRUE(start && apply);
-    host.InitAll();
-    host.SetCheck(start, kCheckInsideOnly, 0);  // inside restore of the top left pixel
-    host.SetTrack(start, kTrackWidth, 1);
-    host.SetTrack(start, kTrackHeight, 1);
+TEST_F(PluginLoading, StartLibraryReloadedWhileTheApplyLibraryStays) {
+    RestoreInside(1, 1);
     HostFrame frame(3, 3, 3, 3);
     Fill(frame, 10);
     host.RunChain(frame);

@@ -9,6 +9,8 @@
 using namespace start_controls;
 using nested_calls::kGoodSlot;
 
+BmpPicture nested_calls::GoodPicture() { return Picture(1, 3, {{1, 0, 1}, {0, 1, 0}}, {0x000000, 0xFFFFFF}); }
+
 const std::vector<NestedCallCase>& NestedCallCases() {
     static const std::vector<NestedCallCase> cases = {
         {.name = "WidthChanged",

@@ -15,6 +15,8 @@
 namespace nested_calls {
 // The slots both tests fill: a file that is no BMP, and a good picture.
 constexpr int32_t kBadSlot = 1, kGoodSlot = 2;
+// The good slot's picture: 3 x 2, 1 bit, black and white.
+BmpPicture GoodPicture();
 }  // namespace nested_calls
 
 struct NestedCallCase {

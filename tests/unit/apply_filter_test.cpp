@@ -13,6 +13,7 @@
 #include "testhost/native/native_system_control.h"
 #include "start/range_state_writer.h"
 #include "start/start_callbacks.h"
+#include "tests/support/chain_cases.h"
 #include "tests/support/filter_names.h"
 #include "tests/support/range_model.h"
 #include "tests/support/table_expectations.h"
@@ -100,58 +101,17 @@ TEST_F(StartFilterLookupTest, AsksAgainOnEachFrameUntilTheStartFilterAnswers) {
     EXPECT_EQ(ApplyLibrary.RangeStatePointer, &StartLibrary.RangeState);
 }
 
-// The chain start → filter → apply against the per-pixel model.
-struct ChainCase {
-    const char* name;
-    int x, y, w, h;
-    bool keepInside;
-    int width, height, stride;
-};
-
-class RectangleChainTest : public ::testing::TestWithParam<ChainCase> {};
+// The chain start → filter → apply against the per-pixel model, in the cases the DLLs run under wine too.
+class RectangleChainTest : public ::testing::TestWithParam<RectangleChainCase> {};
 
 TEST_P(RectangleChainTest, MatchesTheModel) {
-    const ChainCase& c = GetParam();
     PairHost pair = PairHost::Make({BuiltinKind::Invert});
-    pair.host->SetTrack(pair.start, kTrackX, c.x);
-    pair.host->SetTrack(pair.start, kTrackY, c.y);
-    pair.host->SetTrack(pair.start, kTrackWidth, c.w);
-    pair.host->SetTrack(pair.start, kTrackHeight, c.h);
-    pair.host->SetCheck(pair.start, kCheckInsideOnly, c.keepInside ? 1 : 0);
-    HostFrame frame(c.width, c.height, c.stride, c.height);
-    std::mt19937 random(7);
-    for (auto& p : frame.pixels)
-        p = PixelYc{int16_t(random() % 4097), int16_t(random() % 512 - 256), int16_t(random() % 512 - 256)};
-    const std::vector<PixelYc> saved = frame.pixels;
-    std::vector<PixelYc> filtered = saved;
-    for (int r = 0; r < c.height; ++r)
-        for (int col = 0; col < c.width; ++col) {
-            PixelYc& p = filtered[size_t(r) * c.stride + col];
-            p = PixelYc{int16_t(4096 - p.y), int16_t(-p.cb), int16_t(-p.cr)};
-        }
-
-    const std::vector<int32_t> results = pair.host->RunChain(frame);
-    EXPECT_EQ(results, (std::vector<int32_t>{1, 1, 1}));
-    ModelRegion region;
-    region.x = c.x, region.y = c.y, region.width = c.w, region.height = c.h, region.keepInside = c.keepInside;
-    EXPECT_TRUE(SamePixels(frame.pixels, ModelApply(saved, filtered, c.width, c.height, c.stride, region))) << c.name;
+    ExpectRectangleChainCase(*pair.host, pair.start, GetParam(), 7);
     ResetStartLibrary();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RectangleChainTest,
-    ::testing::Values(ChainCase{"outside_middle", 3, 2, 5, 4, true, 12, 9, 12},
-                      ChainCase{"inside_middle", 3, 2, 5, 4, false, 12, 9, 12},
-                      ChainCase{"outside_at_edges", 0, 0, 12, 9, true, 12, 9, 12},
-                      ChainCase{"inside_past_edges", 9, 7, 10, 10, false, 12, 9, 12},
-                      ChainCase{"outside_past_edges", 9, 7, 10, 10, true, 12, 9, 12},
-                      ChainCase{"outside_width_0", 4, 2, 0, 5, true, 12, 9, 12},
-                      ChainCase{"inside_width_0", 4, 2, 0, 5, false, 12, 9, 12},
-                      ChainCase{"outside_x_beyond_w", 12, 1, 3, 3, true, 12, 9, 12},
-                      ChainCase{"inside_x_beyond_w", 13, 1, 3, 3, false, 12, 9, 12},
-                      ChainCase{"outside_narrow_stride", 2, 1, 4, 3, true, 7, 5, 11},
-                      ChainCase{"inside_narrow_stride", 2, 1, 9, 3, false, 7, 5, 11}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RectangleChainTest, ::testing::ValuesIn(RectangleChainCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ApplyCases, PreviewOrNoSnapshotOrStartSwitchedOffLeaveTheFrameAlone) {
     struct Case {

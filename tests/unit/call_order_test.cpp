@@ -6,6 +6,9 @@
 #include "pair/start_controls.h"
 #include "start/start_library.h"
 #include "tests/support/bmp_fixture.h"
+#include "tests/support/chain_cases.h"
+#include "tests/support/mask_model.h"
+#include "tests/support/native_query.h"
 #include "tests/support/random_pixels.h"
 #include "tests/support/range_model.h"
 #include "tests/support/temporary_folder.h"
@@ -17,34 +20,28 @@ using namespace start_controls;
 constexpr int32_t kX = 5, kY = 3, kMaskWidth = 12, kMaskHeight = 8;
 constexpr int32_t kFrameWidth = 640, kFrameHeight = 480;
 
-struct OrderCase {
-    const char* name;
-    int32_t bitmap;  // check box 2 after the change
-    int32_t width, height;
-    bool frameFirst;  // a frame runs before UpdateSettings
-};
+// 12 x 8, 8 bits: a grey ramp across, so every column weighs differently.
+BmpPicture Ramp() {
+    std::vector<std::vector<uint32_t>> rows(kMaskHeight, std::vector<uint32_t>(kMaskWidth));
+    std::vector<uint32_t> palette;
+    for (uint32_t c = 0; c < uint32_t(kMaskWidth); ++c) {
+        for (auto& row : rows) row[c] = c;
+        const uint32_t grey = c * 255 / (kMaskWidth - 1);
+        palette.push_back(grey * 0x010101);
+    }
+    return Picture(8, kMaskWidth, rows, palette);
+}
 
 class CallOrderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         folder = MakeTemporaryFolder("call-order");
         ASSERT_FALSE(folder.empty());
-        // 12 x 8, 8 bits: a grey ramp across, so every column weighs differently.
-        std::vector<std::vector<uint32_t>> rows(kMaskHeight, std::vector<uint32_t>(kMaskWidth));
-        std::vector<uint32_t> palette;
-        for (uint32_t c = 0; c < uint32_t(kMaskWidth); ++c) {
-            for (auto& row : rows) row[c] = c;
-            const uint32_t grey = c * 255 / (kMaskWidth - 1);
-            palette.push_back(grey * 0x010101);
-        }
         const std::string path = folder + "/ramp.bmp";
-        ASSERT_TRUE(WriteBytes(path, MakeBmp(Picture(8, kMaskWidth, rows, palette))));
+        ASSERT_TRUE(WriteBytes(path, MakeBmp(Ramp())));
         pair = PairHost::Make({BuiltinKind::Invert});
         SetHostedSlot(0, "ramp.bmp", path);
-        pair.host->SetTrack(pair.start, kTrackX, kX, false);
-        pair.host->SetTrack(pair.start, kTrackY, kY, false);
-        pair.host->SetTrack(pair.start, kTrackWidth, kMaskWidth, false);
-        pair.host->SetTrack(pair.start, kTrackHeight, kMaskHeight, false);
+        SetRegion(*pair.host, pair.start, kX, kY, kMaskWidth, kMaskHeight, false);
         pair.host->SetCheck(pair.start, kCheckBitmap, 1);
         ASSERT_NE(StartLibrary.RangeState.mask, nullptr);
     }
@@ -53,75 +50,39 @@ protected:
         ResetStartLibrary();
         ResetApplyLibrary();
     }
-    std::vector<PixelYc> MaskNow() const {
-        const int32_t count = StartLibrary.RangeState.right * StartLibrary.RangeState.bottom;
-        return std::vector<PixelYc>(StartLibrary.RangeState.mask, StartLibrary.RangeState.mask + count);
-    }
-    // Runs the chain on a random frame and compares it with the model of the region given.
-    void ExpectFrame(const ModelRegion& region, const char* why) {
-        HostFrame frame(kFrameWidth, kFrameHeight, kFrameWidth + 8, kFrameHeight + 2);
-        RandomPixels(7).Fill(frame.pixels.data(), int64_t(frame.pixels.size()));
-        const std::vector<PixelYc> saved = frame.pixels;
-        const std::vector<PixelYc> inverted = ModelInvertFilter(saved, kFrameWidth, kFrameHeight, frame.info.maxWidth);
-        pair.host->RunChain(frame);
-        EXPECT_TRUE(SamePixels(frame.pixels,
-                               ModelApply(saved, inverted, kFrameWidth, kFrameHeight, frame.info.maxWidth, region)))
-            << why;
-    }
-    ModelRegion Region(int32_t width, int32_t height, const std::vector<PixelYc>* mask) const {
-        ModelRegion region;
-        region.x = kX, region.y = kY, region.width = width, region.height = height;
-        region.mask = mask;
-        return region;
+    MaskChainUnderTest Chain() {
+        return MaskChainUnderTest{pair.host.get(), pair.start, [this] { return QueryRangeStateOf(*pair.start); },
+                                  [](int32_t width, int32_t height) {
+                                      return ModelScaledMask(ModelDecodedPicture(Ramp()), kMaskWidth, kMaskHeight,
+                                                             width, height);
+                                  }};
     }
 
     std::string folder;
     PairHost pair;
 };
 
-class CallOrder : public CallOrderTest, public ::testing::WithParamInterface<OrderCase> {};
+class CallOrder : public CallOrderTest, public ::testing::WithParamInterface<CallOrderCase> {};
 
-TEST_P(CallOrder, EveryFrameSeesOneState) {
-    const OrderCase& c = GetParam();
-    const std::vector<PixelYc> oldMask = MaskNow();
-    pair.host->SetTrack(pair.start, kTrackWidth, c.width, false);
-    pair.host->SetTrack(pair.start, kTrackHeight, c.height, false);
-    pair.host->SetCheck(pair.start, kCheckBitmap, c.bitmap, false);
-    if (c.frameFirst) {
-        ExpectFrame(Region(kMaskWidth, kMaskHeight, &oldMask), "before UpdateSettings: the old mask");
-        EXPECT_EQ(StartLibrary.RangeState.right, kMaskWidth);
-        EXPECT_EQ(StartLibrary.RangeState.bottom, kMaskHeight);
-    }
-    pair.host->UpdateSettings(pair.start);
-    if (c.bitmap == 0) {
-        EXPECT_EQ(StartLibrary.RangeState.mask, nullptr);
-        ExpectFrame(Region(c.width, c.height, nullptr), "after UpdateSettings: the rectangle");
-    } else {
-        ASSERT_NE(StartLibrary.RangeState.mask, nullptr);
-        ASSERT_EQ(StartLibrary.RangeState.right, c.width);
-        const std::vector<PixelYc> newMask = MaskNow();
-        ExpectFrame(Region(c.width, c.height, &newMask), "after UpdateSettings: the rebuilt mask");
-    }
-}
+TEST_P(CallOrder, EveryFrameSeesOneState) { ExpectCallOrderCase(Chain(), GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Orders, CallOrder,
-    ::testing::Values(OrderCase{"UntickedAndGrownThenFrame", 0, 600, 400, true},
-                      OrderCase{"UntickedAndGrownThenUpdate", 0, 600, 400, false},
-                      OrderCase{"GrownInMaskModeThenFrame", 1, 600, 400, true},
-                      OrderCase{"UntickedAndShrunkThenFrame", 0, 4, 2, true}),
-    [](const ::testing::TestParamInfo<OrderCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Orders, CallOrder, ::testing::ValuesIn(CallOrderCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The preview follows the same state: the old mask's preview, never an outline at its size.
 TEST_F(CallOrderTest, PreviewBeforeUpdateSettingsShowsTheOldMask) {
-    const std::vector<PixelYc> oldMask = MaskNow();
+    const int32_t count = StartLibrary.RangeState.right * StartLibrary.RangeState.bottom;
+    const std::vector<PixelYc> oldMask(StartLibrary.RangeState.mask, StartLibrary.RangeState.mask + count);
     pair.host->SetCheck(pair.start, kCheckPreview, 1, false);
     pair.host->SetTrack(pair.start, kTrackWidth, 600, false);
     pair.host->SetCheck(pair.start, kCheckBitmap, 0, false);
     HostFrame frame(kFrameWidth, kFrameHeight, kFrameWidth, kFrameHeight);
     RandomPixels(9).Fill(frame.pixels.data(), int64_t(frame.pixels.size()));
+    ModelRegion region;
+    region.x = kX, region.y = kY, region.width = kMaskWidth, region.height = kMaskHeight;
+    region.mask = &oldMask;
     const std::vector<PixelYc> expected =
-        ModelMaskPreview(frame.pixels, kFrameWidth, kFrameHeight, kFrameWidth, Region(kMaskWidth, kMaskHeight, &oldMask));
+        ModelMaskPreview(frame.pixels, kFrameWidth, kFrameHeight, kFrameWidth, region);
     pair.host->ProcessFrame(pair.start, frame);
     EXPECT_TRUE(SamePixels(frame.pixels, expected));
 }

@@ -10,9 +10,9 @@
 #include "pair/start_controls.h"
 #include "start/bitmap/bitmap_file.h"
 #include "start/start_settings.h"
-#include "start/start_settings.h"
 #include "start/start_texts.h"
 #include "testhost/emulator/colour_conversion.h"
+#include "tests/support/chain_cases.h"
 #include "tests/support/nested_calls.h"
 #include "tests/support/range_model.h"
 #include "tests/support/start_filter_fixture.h"
@@ -29,15 +29,12 @@ protected:
     void SetUp() override {
         StartFilterFixture::SetUp();
         host->InitFilter(start);
-        good = Picture(1, 3, {{1, 0, 1}, {0, 1, 0}}, {0x000000, 0xFFFFFF});
+        good = nested_calls::GoodPicture();
         other = Picture(8, 2, {{0, 1}, {1, 1}}, {0x404040, 0xC0C0C0});
         SetSlot(kBadSlot, "bad.bmp", WriteFile("bad.bmp", {'n', 'o', 't', ' ', 'a', ' ', 'B', 'M', 'P'}));
         SetSlot(kGoodSlot, "good.bmp", WriteBmp("good.bmp", good));
         SetSlot(kOtherSlot, "other.bmp", WriteBmp("other.bmp", other));
-        host->SetTrack(start, kTrackX, kX, false);
-        host->SetTrack(start, kTrackY, kY, false);
-        host->SetTrack(start, kTrackWidth, kWidth, false);
-        host->SetTrack(start, kTrackHeight, kHeight, false);
+        SetRegion(*host, start, kX, kY, kWidth, kHeight, false);
     }
     // Mask mode on the bad slot: the box comes up and `during` runs inside it.
     void TickMaskOnBadSlot(std::function<void()> during) {
@@ -85,7 +82,7 @@ TEST_P(NestedInMessageBox, LeavesTheFilterWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, NestedInMessageBox, ::testing::ValuesIn(NestedCallCases()),
-                         [](const ::testing::TestParamInfo<NestedCallCase>& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(NestedCallsTest, AFrameDuringTheBoxSeesTheMaskAsItWasBuilt) {
     host->SetTrack(start, kTrackSlot, kGoodSlot, false);

@@ -5,20 +5,15 @@
 #include <cstdio>
 
 #include "apply/apply_callbacks.h"
-#include "pair/range_state_query.h"
 #include "testhost/native/native_system_control.h"
 #include "start/start_callbacks.h"
+#include "tests/support/native_query.h"
 #include "tests/support/soak_driver.h"
 #include "tests/support/temporary_folder.h"
 #include "tests/support/test_host.h"
 
 namespace {
-const RangeStateBlock* QueryRange(HostedFilter* start) {
-    RangeStateBlock* answer = nullptr;
-    NativeSystemSendMessage(static_cast<NativeWindow*>(start->record.settingsWindow), kRangeStateQuery,
-                            reinterpret_cast<uintptr_t>(&answer), 0);
-    return answer;
-}
+const RangeStateBlock* QueryRange(HostedFilter* start) { return QueryRangeStateOf(*start); }
 
 TEST(Soak, FramesMatchTheModelInBoundedMemoryAndLeaveNothing) {
     const SoakPlan plan = SoakPlanFromEnvironment();

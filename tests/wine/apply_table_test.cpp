@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "testhost/emulator/host.h"
+#include "tests/support/loaded_chain.h"
 #include "tests/support/table_expectations.h"
 #include "tests/wine/wine_test_support.h"
 
@@ -11,7 +12,7 @@ TEST(ApplyLibrary, TableAsTheEditorReadsIt) {
     HostedFilter* apply = host.LoadPlugin(ApplyLibraryPath());
     ASSERT_NE(apply, nullptr) << ApplyLibraryPath();
     FilterTable* table = apply->library.getFilterTable();
-    EXPECT_EQ(table, apply->library.getFilterTable());
+    ExpectTheLibrarysOwnTable(*apply);
     ExpectApplyTable(*table);
 }
 }  // namespace

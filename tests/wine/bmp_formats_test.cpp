@@ -7,11 +7,11 @@
 
 #include <vector>
 
-#include "pair/range_state_query.h"
 #include "pair/start_controls.h"
 #include "testhost/emulator/host.h"
 #include "tests/support/bmp_fixture.h"
 #include "tests/support/mask_model.h"
+#include "tests/support/shown_texts.h"
 #include "tests/support/temporary_folder.h"
 #include "tests/wine/dialog_driver.h"
 #include "tests/wine/wine_test_support.h"
@@ -19,10 +19,7 @@
 namespace {
 using namespace start_controls;
 
-// 読み込んだファイルの形式が正しくありません。
-const char kBadFormat[] =
-    "\x93\xC7\x82\xDD\x8D\x9E\x82\xF1\x82\xBE\x83t\x83@\x83\x43\x83\x8B\x82\xCC\x8C`\x8E\xAE\x82\xAA"
-    "\x90\xB3\x82\xB5\x82\xAD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81\x42";
+using shown_texts::kBadFormat;
 const std::vector<uint32_t> kGreys = {0x000000, 0xFFFFFF, 0x808080, 0x404040};
 
 class BmpFormats : public ::testing::Test {
@@ -52,9 +49,7 @@ protected:
         return start->checkValues[kCheckBitmap];
     }
     const PixelYc* Mask() {
-        int32_t* words = nullptr;
-        SendMessageA(static_cast<HWND>(start->record.settingsWindow), kRangeStateQuery,
-                     reinterpret_cast<WPARAM>(&words), 0);
+        const int32_t* words = RangeWords(start);
         return words ? reinterpret_cast<const PixelYc*>(uintptr_t(uint32_t(words[10]))) : nullptr;
     }
     std::string folder;
@@ -101,7 +96,7 @@ TEST_F(BmpFormats, AFileThatCannotBeUsedSaysSo) {
     PokeLittle32(jpeg, 30, 4);  // JPEG inside
     bool shown = false;
     {
-        DialogDriver driver("Velmora", [&](HWND box) {
+        DialogDriver driver(shown_texts::kBoxTitle, [&](HWND box) {
             shown = FirstStaticText(box) == kBadFormat;
             PostMessageA(box, WM_COMMAND, IDOK, 0);
         });

@@ -7,35 +7,26 @@
 
 #include <vector>
 
-#include "pair/range_state_query.h"
 #include "pair/start_controls.h"
 #include "start/resource_ids.h"
-#include "testhost/emulator/builtin_filters.h"
-#include "testhost/emulator/colour_conversion.h"
 #include "testhost/emulator/host.h"
 #include "tests/support/bmp_fixture.h"
+#include "tests/support/chain_cases.h"
+#include "tests/support/loaded_chain.h"
+#include "tests/support/mask_model.h"
 #include "tests/support/range_model.h"
+#include "tests/support/shown_texts.h"
 #include "tests/support/temporary_folder.h"
 #include "tests/wine/dialog_driver.h"
 #include "tests/wine/wine_test_support.h"
 
 namespace {
 using namespace start_controls;
+using shown_texts::kBadFormat;
+using shown_texts::kOpenTitle;
+using shown_texts::kSelectButton;
 
-const char kOpenTitle[] = "\x83r\x83\x62\x83g\x83}\x83\x62\x83v\x82\xF0\x8AJ\x82\xAD";  // ビットマップを開く
-const char kSelectButton[] = "\x83t\x83@\x83\x43\x83\x8B\x91I\x91\xF0";                  // ファイル選択
-const char kBadFormat[] =
-    "\x93\xC7\x82\xDD\x8D\x9E\x82\xF1\x82\xBE\x83t\x83@\x83\x43\x83\x8B\x82\xCC\x8C`\x8E\xAE\x82\xAA\x90\xB3\x82\xB5"
-    "\x82\xAD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81\x42";  // 読み込んだファイルの形式が正しくありません。
-
-HWND SettingsWindowOf(HostedFilter* filter) { return static_cast<HWND>(filter->record.settingsWindow); }
-
-HWND PanelOf(HostedFilter* filter) {
-    HWND settings = SettingsWindowOf(filter);
-    for (HWND child = GetWindow(settings, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-        if (GetDlgItem(child, IDC_SELECT_FILE_BUTTON) && GetDlgItem(child, IDC_SLOT_LABEL)) return child;
-    return nullptr;
-}
+HWND PanelOf(HostedFilter* filter) { return PanelOf(SettingsWindowOf(filter)); }
 
 std::string ControlText(HWND dialog, int id) {
     std::vector<char> text(1024, '\0');
@@ -138,69 +129,30 @@ TEST(MaskPanel, SitsBelowTheHostsControlsPicksFilesAndKeepsThemAcrossARestart) {
     host.ExitAll();
 }
 
-class MaskChain : public ::testing::Test {
+// 2 x 2, 8 bits, top row first as shown: white, grey / black, light grey.
+BmpPicture MaskPicture() { return Picture(8, 2, {{0, 1}, {2, 3}}, {0xFFFFFF, 0x808080, 0x000000, 0xC0C0C0}); }
+
+class MaskChain : public ChainUnderWine {
 protected:
     void SetUp() override {
         folder = MakeTemporaryFolder("mask-chain");
-        // 2 x 2, 8 bits, top row first as shown: white, grey / black, light grey.
-        ASSERT_TRUE(WriteBytes(folder + "\\mask.bmp", MakeBmp(Picture(8, 2, {{0, 1}, {2, 3}}, kPalette))));
+        ASSERT_TRUE(WriteBytes(folder + "\\mask.bmp", MakeBmp(MaskPicture())));
         ASSERT_TRUE(WriteBytes(folder + "\\text.bmp", std::vector<uint8_t>(80, 'x')));
-        host = std::make_unique<Host>(folder);
-        start = host->LoadPlugin(StartLibraryPath());
-        ASSERT_NE(start, nullptr);
-        host->AddFilter(BuiltinFilterTable(BuiltinKind::Invert));
-        apply = host->LoadPlugin(ApplyLibraryPath());
-        ASSERT_NE(apply, nullptr);
-        start->store->Save("BmpFileName1", "mask.bmp");
-        start->store->Save("BmpFilePath1", folder + "\\mask.bmp");
-        start->store->Save("BmpFileName2", "text.bmp");
-        start->store->Save("BmpFilePath2", folder + "\\text.bmp");
-        host->InitAll();
+        ASSERT_TRUE(
+            LoadChain(folder, {{1, "mask.bmp", folder + "\\mask.bmp"}, {2, "text.bmp", folder + "\\text.bmp"}}));
     }
-    void TearDown() override {
-        if (host) host->ExitAll();
-    }
-    const int32_t* Words() {
-        int32_t* words = nullptr;
-        SendMessageA(SettingsWindowOf(start), kRangeStateQuery, reinterpret_cast<WPARAM>(&words), 0);
-        return words;
-    }
-    // The picture scaled to 4 x 2: each column doubled.
-    std::vector<PixelYc> ExpectedMask() const {
-        const uint32_t picture[2][2] = {{kPalette[0], kPalette[1]}, {kPalette[2], kPalette[3]}};
-        std::vector<PixelYc> mask;
-        for (int r = 0; r < 2; ++r)
-            for (int c = 0; c < 4; ++c) {
-                const uint32_t colour = picture[r][c / 2];
-                mask.push_back(RgbToYc(PixelRgb{uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16)}));
-            }
-        return mask;
+    const int32_t* Words() { return RangeWords(start); }
+    // The picture scaled to w x h, as the filter should build it.
+    static std::vector<PixelYc> MaskModel(int32_t w, int32_t h) {
+        return ModelScaledMask(ModelDecodedPicture(MaskPicture()), 2, 2, w, h);
     }
     // Slot 1's mask at (2, 1), 4 x 2.
     void EnterMaskMode() {
-        host->SetTrack(start, kTrackX, 2, false);
-        host->SetTrack(start, kTrackY, 1, false);
-        host->SetTrack(start, kTrackWidth, 4, false);
-        host->SetTrack(start, kTrackHeight, 2, false);
+        SetRegion(*host, start, 2, 1, 4, 2, false);
         host->SetTrack(start, kTrackSlot, 1, false);
         host->SetCheck(start, kCheckBitmap, 1);
     }
-    // The chain on a patterned frame against the model of the region given.
-    void ExpectChain(int32_t width, int32_t height, int32_t maxWidth, int32_t maxHeight, const ModelRegion& region,
-                     const std::string& why) {
-        HostFrame frame(width, height, maxWidth, maxHeight);
-        for (size_t i = 0; i < frame.pixels.size(); ++i)
-            frame.pixels[i] = PixelYc{int16_t(100 + 37 * i), int16_t(int(i % 7) * 50 - 150), int16_t(40 - int(i))};
-        const std::vector<PixelYc> saved = frame.pixels;
-        const std::vector<PixelYc> inverted = ModelInvertFilter(saved, width, height, maxWidth);
-        host->RunChain(frame);
-        EXPECT_TRUE(SamePixels(frame.pixels, ModelApply(saved, inverted, width, height, maxWidth, region))) << why;
-    }
-    const std::vector<uint32_t> kPalette = {0xFFFFFF, 0x808080, 0x000000, 0xC0C0C0};
     std::string folder;
-    std::unique_ptr<Host> host;
-    HostedFilter* start = nullptr;
-    HostedFilter* apply = nullptr;
 };
 
 TEST_F(MaskChain, BlendsByTheMaskForBothSidesAndRefusesANonBitmapWithTheMessage) {
@@ -213,7 +165,8 @@ TEST_F(MaskChain, BlendsByTheMaskForBothSidesAndRefusesANonBitmapWithTheMessage)
     EXPECT_EQ(words[7], 4);
     EXPECT_EQ(words[8], 2);
     const PixelYc* maskBuffer = reinterpret_cast<const PixelYc*>(uintptr_t(uint32_t(words[10])));
-    const std::vector<PixelYc> mask = ExpectedMask();
+    // Each column of the picture doubled.
+    const std::vector<PixelYc> mask = MaskModel(4, 2);
     for (size_t i = 0; i < mask.size(); ++i) {
         EXPECT_EQ(maskBuffer[i].y, mask[i].y) << "mask pixel " << i;
         EXPECT_EQ(maskBuffer[i].cb, mask[i].cb) << "mask pixel " << i;
@@ -225,13 +178,15 @@ TEST_F(MaskChain, BlendsByTheMaskForBothSidesAndRefusesANonBitmapWithTheMessage)
         region.x = 2, region.y = 1, region.width = 4, region.height = 2;
         region.keepInside = keepInside != 0;
         region.mask = &mask;
-        ExpectChain(8, 5, 10, 6, region, "check 0 = " + std::to_string(keepInside));
+        HostFrame frame(8, 5, 10, 6);
+        FillUsualPixels(frame, uint32_t(keepInside));
+        EXPECT_TRUE(ChainMatchesModel(*host, frame, region)) << "check 0 = " << keepInside;
     }
 
     // Slot 2 holds a file that does not begin with "BM": the message, then the rectangle again.
     std::string shown;
     {
-        DialogDriver driver("Velmora", [&](HWND box) {
+        DialogDriver driver(shown_texts::kBoxTitle, [&](HWND box) {
             shown = FirstStaticText(box);
             PostMessageA(box, WM_COMMAND, IDOK, 0);
         });
@@ -243,26 +198,18 @@ TEST_F(MaskChain, BlendsByTheMaskForBothSidesAndRefusesANonBitmapWithTheMessage)
     EXPECT_EQ(Words()[10], 0);
     EXPECT_EQ(Words()[7], 2 + 4);
 }
-// A frame between unticking check box 2 (with a much larger region) and its UpdateSettings
-// still blends by the mask it has; UpdateSettings then brings the rectangle.
-TEST_F(MaskChain, AFrameBeforeUpdateSettingsKeepsTheMaskItsWordsDescribe) {
+
+// A frame between a change (unticking check box 2, a much larger region) and its UpdateSettings
+// still blends by the mask its words describe; UpdateSettings then brings the new state.
+class MaskChainCallOrder : public MaskChain, public ::testing::WithParamInterface<CallOrderCase> {};
+
+TEST_P(MaskChainCallOrder, EveryFrameSeesOneState) {
     EnterMaskMode();
-    ASSERT_NE(Words()[10], 0);
-    const std::vector<PixelYc> mask = ExpectedMask();
-    ModelRegion region;
-    region.x = 2, region.y = 1, region.width = 4, region.height = 2;
-    region.mask = &mask;
-
-    host->SetTrack(start, kTrackWidth, 600, false);
-    host->SetTrack(start, kTrackHeight, 400, false);
-    host->SetCheck(start, kCheckBitmap, 0, false);
-    ExpectChain(640, 480, 648, 482, region, "frame before UpdateSettings");
-    EXPECT_EQ(Words()[7], 4);
-    EXPECT_EQ(Words()[8], 2);
-
-    host->UpdateSettings(start);
-    EXPECT_EQ(Words()[10], 0);
-    region.width = 600, region.height = 400, region.mask = nullptr;
-    ExpectChain(640, 480, 648, 482, region, "frame after UpdateSettings");
+    ASSERT_EQ(start->checkValues[kCheckBitmap], 1);
+    ExpectCallOrderCase(MaskChainUnderTest{host, start, [this] { return QueryRangeState(start); }, MaskModel},
+                        GetParam());
 }
+
+INSTANTIATE_TEST_SUITE_P(Orders, MaskChainCallOrder, ::testing::ValuesIn(CallOrderCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 }  // namespace

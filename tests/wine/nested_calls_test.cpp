@@ -9,15 +9,16 @@
 #include <memory>
 #include <vector>
 
-#include "pair/range_state_query.h"
 #include "pair/start_controls.h"
-#include "testhost/emulator/builtin_filters.h"
-#include "testhost/emulator/colour_conversion.h"
+#include "start/resource_ids.h"
 #include "testhost/emulator/host.h"
 #include "tests/support/bmp_fixture.h"
+#include "tests/support/chain_cases.h"
+#include "tests/support/loaded_chain.h"
 #include "tests/support/mask_model.h"
 #include "tests/support/nested_calls.h"
 #include "tests/support/range_model.h"
+#include "tests/support/shown_texts.h"
 #include "tests/support/temporary_folder.h"
 #include "tests/wine/dialog_driver.h"
 #include "tests/wine/modal_loop.h"
@@ -26,11 +27,9 @@
 namespace {
 using namespace start_controls;
 
-const char kBoxTitle[] = "Velmora";
-const char kOpenTitle[] = "\x83r\x83\x62\x83g\x83}\x83\x62\x83v\x82\xF0\x8AJ\x82\xAD";  // ビットマップを開く
-const char kBadFormat[] =
-    "\x93\xC7\x82\xDD\x8D\x9E\x82\xF1\x82\xBE\x83t\x83@\x83\x43\x83\x8B\x82\xCC\x8C`\x8E\xAE\x82\xAA\x90\xB3\x82\xB5"
-    "\x82\xAD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81\x42";  // 読み込んだファイルの形式が正しくありません。
+using shown_texts::kBadFormat;
+using shown_texts::kBoxTitle;
+using shown_texts::kOpenTitle;
 using nested_calls::kBadSlot;
 using nested_calls::kGoodSlot;
 constexpr int32_t kX = 1, kY = 1, kWidth = 6, kHeight = 3;
@@ -43,39 +42,20 @@ bool HeapsValid() {
     return true;
 }
 
-class NestedCalls : public ::testing::Test {
+class NestedCalls : public ChainUnderWine {
 protected:
     void SetUp() override {
         folder = MakeTemporaryFolder("nested-calls");
-        good = Picture(1, 3, {{1, 0, 1}, {0, 1, 0}}, {0x000000, 0xFFFFFF});
+        good = nested_calls::GoodPicture();
         goodPath = folder + "\\good.bmp";
         ASSERT_TRUE(WriteBytes(goodPath, MakeBmp(good)));
         ASSERT_TRUE(WriteBytes(folder + "\\bad.bmp", std::vector<uint8_t>(64, 'x')));
-        host = std::make_unique<Host>(folder);
-        start = host->LoadPlugin(StartLibraryPath());
-        ASSERT_NE(start, nullptr);
-        host->AddFilter(BuiltinFilterTable(BuiltinKind::Invert));
-        apply = host->LoadPlugin(ApplyLibraryPath());
-        ASSERT_NE(apply, nullptr);
-        start->store->Save("BmpFileName1", "bad.bmp");
-        start->store->Save("BmpFilePath1", folder + "\\bad.bmp");
-        start->store->Save("BmpFileName2", "good.bmp");
-        start->store->Save("BmpFilePath2", goodPath);
-        host->InitAll();
-        host->SetTrack(start, kTrackX, kX, false);
-        host->SetTrack(start, kTrackY, kY, false);
-        host->SetTrack(start, kTrackWidth, kWidth, false);
-        host->SetTrack(start, kTrackHeight, kHeight, false);
+        ASSERT_TRUE(
+            LoadChain(folder, {{kBadSlot, "bad.bmp", folder + "\\bad.bmp"}, {kGoodSlot, "good.bmp", goodPath}}));
+        SetRegion(*host, start, kX, kY, kWidth, kHeight, false);
     }
-    void TearDown() override {
-        if (host) host->ExitAll();
-    }
-    HWND SettingsWindow() const { return static_cast<HWND>(start->record.settingsWindow); }
-    const int32_t* Words() const {
-        int32_t* words = nullptr;
-        SendMessageA(SettingsWindow(), kRangeStateQuery, reinterpret_cast<WPARAM>(&words), 0);
-        return words;
-    }
+    HWND SettingsWindow() const { return SettingsWindowOf(start); }
+    const int32_t* Words() const { return RangeWords(start); }
     int32_t Track(int index) const { return start->trackValues[size_t(index)]; }
 
     // Mask mode on the bad slot; `during` runs from inside its message box, which is then dismissed.
@@ -96,10 +76,10 @@ protected:
 
     // Rectangle mode as a whole, or mask mode with the good picture at words 7 x 8.
     void ExpectWhole(const char* why) const {
-        const int32_t* words = Words();
-        ASSERT_NE(words, nullptr) << why;
+        const RangeStateBlock* range = QueryRangeState(start);
+        ASSERT_NE(range, nullptr) << why;
         const BmpPicture* picture = Track(kTrackSlot) == kGoodSlot ? &good : nullptr;
-        ExpectWholeMode(*start, *reinterpret_cast<const RangeStateBlock*>(words), picture, "good.bmp", why);
+        ExpectWholeMode(*start, *range, picture, "good.bmp", why);
     }
 
     // Mask mode on the good slot and one frame through start, invert, apply against the model.
@@ -108,31 +88,22 @@ protected:
         host->SetCheck(start, kCheckBitmap, 1);
         ASSERT_EQ(start->checkValues[kCheckBitmap], 1);
         ExpectWhole("ordinary round");
-        HostFrame frame(9, 6, 10, 6);
-        for (size_t i = 0; i < frame.pixels.size(); ++i)
-            frame.pixels[i] = PixelYc{int16_t(300 + 41 * i), int16_t(int(i % 5) * 60 - 120), int16_t(25 - int(i))};
-        const std::vector<PixelYc> saved = frame.pixels;
-        const std::vector<PixelYc> inverted = ModelInvertFilter(frame.pixels, 9, 6, 10);
-        host->RunChain(frame);
-        const std::vector<PixelYc> mask =
-            ModelScaledMask(ModelDecodedPicture(good), good.width, int32_t(good.rows.size()), Track(kTrackWidth), Track(kTrackHeight));
+        const std::vector<PixelYc> mask = ModelScaledMask(ModelDecodedPicture(good), good.width,
+                                                          int32_t(good.rows.size()), Track(kTrackWidth),
+                                                          Track(kTrackHeight));
         ModelRegion region;
-        region.x = Track(kTrackX), region.y = Track(kTrackY), region.width = Track(kTrackWidth), region.height = Track(kTrackHeight);
+        region.x = Track(kTrackX), region.y = Track(kTrackY), region.width = Track(kTrackWidth),
+        region.height = Track(kTrackHeight);
         region.keepInside = start->checkValues[kCheckInsideOnly] != 0;
         region.mask = &mask;
-        const std::vector<PixelYc> expected = ModelApply(saved, inverted, 9, 6, 10, region);
-        for (size_t i = 0; i < expected.size(); ++i) {
-            ASSERT_EQ(frame.pixels[i].y, expected[i].y) << "pixel " << i;
-            ASSERT_EQ(frame.pixels[i].cr, expected[i].cr) << "pixel " << i;
-        }
+        HostFrame frame(9, 6, 10, 6);
+        FillUsualPixels(frame, 3);
+        EXPECT_TRUE(ChainMatchesModel(*host, frame, region)) << "ordinary round";
         EXPECT_TRUE(HeapsValid());
     }
 
     std::string folder, goodPath;
     BmpPicture good;
-    std::unique_ptr<Host> host;
-    HostedFilter* start = nullptr;
-    HostedFilter* apply = nullptr;
     std::string boxText;
     HWND boxOwner = nullptr;
     bool settingsEnabledDuringBox = true;
@@ -164,8 +135,7 @@ std::vector<NestedCallCase> WineCases() {
     cases.push_back({.name = "Repaint",
                      .during =
                          [](Host&, HostedFilter* start) {
-                             HWND settings = static_cast<HWND>(start->record.settingsWindow);
-                             RedrawWindow(settings, nullptr, nullptr,
+                             RedrawWindow(SettingsWindowOf(start), nullptr, nullptr,
                                           RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
                          },
                      .showsAnotherBox = false,
@@ -174,7 +144,7 @@ std::vector<NestedCallCase> WineCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, InsideTheMessageBox, ::testing::ValuesIn(WineCases()),
-                         [](const ::testing::TestParamInfo<NestedCallCase>& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(NestedCalls, ExitFilterInsideTheMessageBoxLeavesNothingAndAStartAgainWorks) {
     InsideTheBox([&] { start->record.exitFilter(&start->record); });
@@ -185,12 +155,6 @@ TEST_F(NestedCalls, ExitFilterInsideTheMessageBoxLeavesNothingAndAStartAgainWork
     EXPECT_EQ(words[10], 0);
     host->InitFilter(start);
     OrdinaryRound();
-}
-
-HWND PanelOf(HWND settings) {
-    for (HWND child = GetWindow(settings, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-        if (GetDlgItem(child, 4000) && GetDlgItem(child, 4001)) return child;
-    return nullptr;
 }
 
 TEST_F(NestedCalls, InsideTheFileDialogSettingsFramesASecondClickAndExit) {
@@ -206,16 +170,16 @@ TEST_F(NestedCalls, InsideTheFileDialogSettingsFramesASecondClickAndExit) {
                 HostFrame frame(9, 6, 10, 6);
                 host->RunChain(frame);
                 // A second click while the dialog is open opens nothing.
-                SendMessageA(panel, WM_COMMAND, MAKEWPARAM(4000, BN_CLICKED), 0);
+                SendMessageA(panel, WM_COMMAND, MAKEWPARAM(IDC_SELECT_FILE_BUTTON, BN_CLICKED), 0);
                 dialogsDuring = 1;
             },
             [&](HWND dialog) { TypePathAndConfirm(dialog, goodPath); });
-        SendMessageA(panel, WM_COMMAND, MAKEWPARAM(4000, BN_CLICKED), 0);
+        SendMessageA(panel, WM_COMMAND, MAKEWPARAM(IDC_SELECT_FILE_BUTTON, BN_CLICKED), 0);
         ASSERT_TRUE(nested.Ran()) << "no file dialog";
     }
     EXPECT_EQ(dialogsDuring, 1);
     char label[64] = {};
-    GetWindowTextA(GetDlgItem(panel, 4001), label, sizeof label);
+    GetWindowTextA(GetDlgItem(panel, IDC_SLOT_LABEL), label, sizeof label);
     EXPECT_STREQ(label, "7:good.bmp") << "the pick goes to the slot current when the dialog closes";
     EXPECT_TRUE(HeapsValid());
 
@@ -224,7 +188,7 @@ TEST_F(NestedCalls, InsideTheFileDialogSettingsFramesASecondClickAndExit) {
         InsideNextModal nested(
             kOpenTitle, [&](HWND) { start->record.exitFilter(&start->record); },
             [&](HWND dialog) { TypePathAndConfirm(dialog, folder + "\\late.bmp"); });
-        SendMessageA(panel, WM_COMMAND, MAKEWPARAM(4000, BN_CLICKED), 0);
+        SendMessageA(panel, WM_COMMAND, MAKEWPARAM(IDC_SELECT_FILE_BUTTON, BN_CLICKED), 0);
         ASSERT_TRUE(nested.Ran()) << "no file dialog";
     }
     EXPECT_EQ(PanelOf(SettingsWindow()), nullptr);

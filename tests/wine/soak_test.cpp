@@ -12,9 +12,9 @@
 #include <cstdio>
 #include <thread>
 
-#include "pair/range_state_query.h"
 #include "testhost/emulator/builtin_filters.h"
 #include "testhost/emulator/host.h"
+#include "tests/support/shown_texts.h"
 #include "tests/support/soak_driver.h"
 #include "tests/support/temporary_folder.h"
 #include "tests/wine/wine_test_support.h"
@@ -22,13 +22,6 @@
 namespace {
 // Room for what the test's own allocations leave in the heap; a buffer kept per frame would be far more.
 constexpr SIZE_T kLeftoverAllowance = 8 << 20;
-
-const RangeStateBlock* QueryRange(HostedFilter* start) {
-    RangeStateBlock* answer = nullptr;
-    SendMessageA(static_cast<HWND>(start->record.settingsWindow), kRangeStateQuery, reinterpret_cast<WPARAM>(&answer),
-                 0);
-    return answer;
-}
 
 // Answers the start filter's message boxes (the file cut short) as they come, counting them. Only
 // this process's boxes: other cases may show theirs on wine's one desktop meanwhile.
@@ -45,7 +38,7 @@ public:
 private:
     void Run() {
         while (running_) {
-            HWND box = FindWindowA("#32770", "Velmora");
+            HWND box = FindWindowA("#32770", shown_texts::kBoxTitle);
             DWORD owner = 0;
             if (box) GetWindowThreadProcessId(box, &owner);
             if (box && owner == GetCurrentProcessId() && IsWindowVisible(box)) {
@@ -80,7 +73,7 @@ TEST(SoakUnderWine, FramesMatchTheModelAndMemoryComesBack) {
     // Committed pages count once touched: sampled after every frame.
     const SIZE_T before = Memory().PagefileUsage;
     SIZE_T peak = before;
-    const SoakChain chain{&host, start, between, apply, QueryRange,
+    const SoakChain chain{&host, start, between, apply, QueryRangeState,
                           [&peak] { peak = std::max(peak, Memory().PagefileUsage); }};
     MessageBoxCloser closer;
     const SoakFigures figures = RunSoak(chain, folder + "\\", plan.seed, plan.frames);

@@ -9,6 +9,7 @@
 #include "pair/start_controls.h"
 #include "testhost/emulator/host.h"
 #include "tests/support/filter_names.h"
+#include "tests/support/loaded_chain.h"
 #include "tests/wine/wine_test_support.h"
 
 namespace {
@@ -22,7 +23,7 @@ TEST(StartLibrary, TableAsTheEditorReadsIt) {
     HostedFilter* start = host.LoadPlugin(StartLibraryPath());
     ASSERT_NE(start, nullptr) << StartLibraryPath();
     FilterTable* table = start->library.getFilterTable();
-    EXPECT_EQ(table, start->library.getFilterTable());
+    ExpectTheLibrarysOwnTable(*start);
     EXPECT_EQ(table->flags, 0x00040000u);
     EXPECT_EQ(Text(table->name), filter_names::kStart);
     EXPECT_EQ(Text(table->information), std::string(filter_names::kStart) + filter_names::kAuthorSuffix);
