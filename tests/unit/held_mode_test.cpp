@@ -7,7 +7,7 @@
 #include "start/start_library.h"
 #include "start/start_texts.h"
 #include "tests/support/bmp_fixture.h"
-#include "tests/support/random_pixels.h"
+#include "tests/support/chain_cases.h"
 #include "tests/support/range_model.h"
 #include "tests/support/temporary_folder.h"
 #include "tests/support/test_host.h"
@@ -29,22 +29,15 @@ protected:
         ResetStartLibrary();
         ResetApplyLibrary();
     }
+    // Each value set without UpdateSettings, then one UpdateSettings where notify says.
     void SetRegion(int32_t x, int32_t y, int32_t width, int32_t height, bool notify) {
-        pair.host->SetTrack(pair.start, kTrackX, x, false);
-        pair.host->SetTrack(pair.start, kTrackY, y, false);
-        pair.host->SetTrack(pair.start, kTrackWidth, width, false);
-        pair.host->SetTrack(pair.start, kTrackHeight, height, notify);
+        ::SetRegion(*pair.host, pair.start, x, y, width, height, false);
+        if (notify) pair.host->UpdateSettings(pair.start);
     }
-    // The chain on a random frame against the model of the region given.
     void ExpectFrame(const ModelRegion& region, const char* why) {
         HostFrame frame(kFrameWidth, kFrameHeight, kFrameWidth + 3, kFrameHeight);
-        RandomPixels(5).Fill(frame.pixels.data(), int64_t(frame.pixels.size()));
-        const std::vector<PixelYc> saved = frame.pixels;
-        const std::vector<PixelYc> inverted = ModelInvertFilter(saved, kFrameWidth, kFrameHeight, frame.info.maxWidth);
-        pair.host->RunChain(frame);
-        EXPECT_TRUE(SamePixels(frame.pixels,
-                               ModelApply(saved, inverted, kFrameWidth, kFrameHeight, frame.info.maxWidth, region)))
-            << why;
+        FillUsualPixels(frame, 5);
+        EXPECT_TRUE(ChainMatchesModel(*pair.host, frame, region)) << why;
     }
     static ModelRegion Rectangle(int32_t x, int32_t y, int32_t width, int32_t height) {
         ModelRegion region;
