@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 
 // The colour indices of one run: a repeated byte (two alternating nibbles at 4 bits) or literal bytes.
 struct RunPixels {
@@ -21,21 +22,29 @@ struct RunPixels {
 // Calls run(fileRow, column, count, pixels) for every run of pixels that a run-length stream writes
 // inside the picture, rows and columns ascending; pixels(k) is the index of the run's pixel k.
 // Runs are cut at the row's end, and the stream ends at the last row, an end-of-bitmap or its last byte.
+// run may return bool: false ends the walk there.
 template <typename Run>
 void WalkRunLengths(const uint8_t* stream, uint64_t size, bool fourBits, int32_t width, int32_t rows, Run&& run) {
     // 64 bits: deltas and runs may push the position far past the picture without wrapping.
     int64_t row = 0, column = 0;
     uint64_t at = 0;
     auto emit = [&](int64_t count, const RunPixels& pixels) {
-        if (column < width)
-            run(int32_t(row), int32_t(column), int32_t(std::min<int64_t>(count, width - column)), pixels);
+        bool goOn = true;
+        if (column < width) {
+            const int32_t cut = int32_t(std::min<int64_t>(count, width - column));
+            if constexpr (std::is_void_v<decltype(run(0, 0, 0, pixels))>)
+                run(int32_t(row), int32_t(column), cut, pixels);
+            else
+                goOn = run(int32_t(row), int32_t(column), cut, pixels);
+        }
         column += count;
+        return goOn;
     };
     while (row < rows && size - at >= 2) {
         const uint8_t count = stream[at], code = stream[at + 1];
         at += 2;
         if (count > 0) {
-            emit(count, RunPixels{nullptr, code, fourBits});
+            if (!emit(count, RunPixels{nullptr, code, fourBits})) break;
         } else if (code == 0) {  // end of line
             ++row;
             column = 0;
@@ -53,7 +62,7 @@ void WalkRunLengths(const uint8_t* stream, uint64_t size, bool fourBits, int32_t
                 emit(int64_t(present), RunPixels{stream + at, 0, fourBits});
                 break;
             }
-            emit(code, RunPixels{stream + at, 0, fourBits});
+            if (!emit(code, RunPixels{stream + at, 0, fourBits})) break;
             at += std::min(size - at, (bytes + 1) / 2 * 2);
         }
     }
