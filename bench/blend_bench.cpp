@@ -5,8 +5,6 @@
 // timing, the plug-in's frame is checked equal to the peer's and the plain
 // kernels' frame. Native and as velmora-blend-bench.exe under wine:
 //   velmora_blend_bench [csv path]
-#include <cpuid.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -15,28 +13,12 @@
 #include <vector>
 
 #include "apply/range_apply.h"
+#include "bench/bench_cpu.h"
 #include "bench/bench_scenes.h"
 #include "bench/blend_peer.h"
 #include "simd/kernel_level.h"
 
 namespace {
-std::string CpuModel() {
-    unsigned words[12] = {};
-    for (unsigned leaf = 0; leaf < 3; ++leaf)
-        if (!__get_cpuid(0x80000002 + leaf, &words[4 * leaf], &words[4 * leaf + 1], &words[4 * leaf + 2],
-                         &words[4 * leaf + 3]))
-            return "unknown";
-    char text[49] = {};
-    std::memcpy(text, words, 48);
-    std::string model = text;
-    model.erase(0, model.find_first_not_of(' '));
-    unsigned eax, vendor[3];
-    __get_cpuid(0, &eax, &vendor[0], &vendor[2], &vendor[1]);
-    char vendorText[13] = {};
-    std::memcpy(vendorText, vendor, 12);
-    return model + " (" + vendorText + ")";
-}
-
 // Pixels from a page boundary, as the host's and the start filter's buffers are.
 class PagePixels {
 public:
@@ -166,7 +148,7 @@ int main(int argc, char** argv) {
     const char* csvPath = argc > 1 ? argv[1] : "blend-bench.csv";
     const KernelLevel fast = SupportedKernelLevel();
     std::printf("CPU: %s\nblend and peer at %s; each ratio the median of its rounds' ratios, all in this run\n",
-                CpuModel().c_str(), fast == KernelLevel::Avx2 ? "AVX2" : "SSE2");
+                BenchCpuModel().c_str(), fast == KernelLevel::Avx2 ? "AVX2" : "SSE2");
     {
         // The clock and the memory warmed up before anything is timed.
         Frames frames(SceneSize{1280, 720, 1280});
