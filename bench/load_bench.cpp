@@ -95,18 +95,20 @@ double Median(std::vector<double> values) {
 }
 
 // The least a load can cost: the file opened, memory for it allocated and the whole file read into it.
-bool PlainRead(const std::string& path, size_t size) {
+// The memory is given back after the timing, as a load's is.
+bool PlainRead(const std::string& path, size_t size, std::unique_ptr<uint8_t[]>* held) {
     std::FILE* in = std::fopen(path.c_str(), "rb");
     if (!in) return false;
-    std::unique_ptr<uint8_t[]> fresh(new uint8_t[size]);
-    const bool read = std::fread(fresh.get(), 1, size, in) == size;
+    held->reset(new uint8_t[size]);
+    const bool read = std::fread(held->get(), 1, size, in) == size;
     std::fclose(in);
     return read;
 }
 
-// The reader's road alone: the file read, its layout checked, the mask built.
-bool ReaderLoad(const std::string& path, std::vector<PixelYc>& mask) {
-    BitmapFile file;
+// The reader's road alone: the file read, its layout checked, the mask built; the file held until dropped.
+bool ReaderLoad(const std::string& path, std::vector<PixelYc>& mask, std::unique_ptr<BitmapFile>* held) {
+    held->reset(new BitmapFile);
+    BitmapFile& file = **held;
     BitmapLayout layout;
     return file.Load(path.c_str()) == 1 && ReadBitmapLayout(file.Bytes(), &layout) &&
            RenderMask(file.Bytes(), layout, mask.data(), kMaskWidth, kMaskHeight, ConvertRgbArrayToYc);
@@ -152,11 +154,16 @@ struct Row {
 Row Measure(const std::string& name, const std::string& road, const std::string& path, size_t size,
             const std::function<bool()>& load, const std::function<void()>& afterLoad, bool* ok) {
     std::vector<double> loads, reads, ratios;
+    std::unique_ptr<uint8_t[]> read;
+    auto timeRead = [&] {
+        reads.push_back(Milliseconds([&] { return PlainRead(path, size, &read); }, ok));
+        read.reset();
+    };
     for (int round = 0; round < 9; ++round) {
-        if (round % 2) reads.push_back(Milliseconds([&] { return PlainRead(path, size); }, ok));
+        if (round % 2) timeRead();
         loads.push_back(Milliseconds(load, ok));
         afterLoad();
-        if (round % 2 == 0) reads.push_back(Milliseconds([&] { return PlainRead(path, size); }, ok));
+        if (round % 2 == 0) timeRead();
         ratios.push_back(loads.back() / reads.back());
     }
     return Row{name, road, size / double(kMiB), Median(loads), Median(reads), Median(ratios)};
@@ -184,8 +191,12 @@ int main(int argc, char** argv) {
     for (const Case& c : cases) {
         const std::vector<uint8_t> bytes = c.make();
         if (!WriteBytes(path, bytes)) return 1;
-        PlainRead(path, bytes.size());  // the file in the system's cache before anything is timed
-        rows.push_back(Measure(c.name, "reader", path, bytes.size(), [&] { return ReaderLoad(path, mask); }, [] {}, &ok));
+        std::unique_ptr<uint8_t[]> warm;
+        PlainRead(path, bytes.size(), &warm);  // the file in the system's cache before anything is timed
+        warm.reset();
+        std::unique_ptr<BitmapFile> held;
+        rows.push_back(Measure(c.name, "reader", path, bytes.size(), [&] { return ReaderLoad(path, mask, &held); },
+                               [&] { held.reset(); }, &ok));
         {
             LibraryLoad start(library, AbsolutePath(path));
             rows.push_back(Measure(c.name, "Velmora.auf", path, bytes.size(), [&] { return start.Load(); },

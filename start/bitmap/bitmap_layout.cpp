@@ -69,22 +69,26 @@ public:
     }
 
 private:
-    template <bool kUpperHalf>
-    uint32_t Lane(uint32_t word) const {
-        const uint32_t sum = (word & ~top_) + add_;
+    // Four words side by side, added word by word: the compiler's vectors, SSE2 registers here.
+    typedef uint32_t FourWords __attribute__((vector_size(16)));
+
+    template <bool kUpperHalf, typename Word>
+    Word Lane(Word word) const {
+        const Word sum = (word & ~top_) + add_;
         return kUpperHalf ? sum & word : sum | word;
     }
 
-    // Whole words, four at a time, then the last bytes; only the top bits of the sum count.
+    // 64 bytes at a time, then whole words, then the last bytes; only the top bits of the sum count.
     template <bool kUpperHalf>
     bool Scan(const uint8_t* bytes, uint64_t count) const {
-        uint32_t found = 0;
         uint64_t i = 0;
-        for (; i + 16 <= count; i += 16) {
-            uint32_t w[4];
-            std::memcpy(w, bytes + i, 16);
-            found |= Lane<kUpperHalf>(w[0]) | Lane<kUpperHalf>(w[1]) | Lane<kUpperHalf>(w[2]) | Lane<kUpperHalf>(w[3]);
+        FourWords wide = {0, 0, 0, 0};
+        for (; i + 64 <= count; i += 64) {
+            FourWords w[4];
+            std::memcpy(w, bytes + i, 64);
+            wide |= Lane<kUpperHalf>(w[0]) | Lane<kUpperHalf>(w[1]) | Lane<kUpperHalf>(w[2]) | Lane<kUpperHalf>(w[3]);
         }
+        uint32_t found = wide[0] | wide[1] | wide[2] | wide[3];
         for (; i + 4 <= count; i += 4) {
             uint32_t w;
             std::memcpy(&w, bytes + i, 4);

@@ -44,13 +44,14 @@ void WalkRunLengths(const uint8_t* stream, uint64_t size, bool fourBits, int32_t
         column = std::min(column + count, right);
         return goOn;
     };
-    while (row < last && end - at >= 2) {
+    if (last == 0) return;
+    while (end - at >= 2) {
         const uint8_t count = at[0], code = at[1];
         at += 2;
         if (count > 0) {
             if (!emit(count, RunPixels{nullptr, code, fourBits})) break;
         } else if (code == 0) {  // end of line
-            ++row;
+            if (++row == last) break;
             column = 0;
         } else if (code == 1) {  // end of bitmap
             break;
@@ -58,6 +59,7 @@ void WalkRunLengths(const uint8_t* stream, uint64_t size, bool fourBits, int32_t
             if (end - at < 2) break;
             column = std::min(column + at[0], right);
             row += at[1];
+            if (row >= last) break;
             at += 2;
         } else {  // literal pixels, padded to a 16-bit boundary
             const size_t bytes = fourBits ? (size_t(code) + 1) / 2 : code;
