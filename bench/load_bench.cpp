@@ -178,10 +178,10 @@ int main(int argc, char** argv) {
         std::function<std::vector<uint8_t>()> make;
     };
     const Case cases[] = {
-        {"1-bit 32768x16384, 1 of 2 entries", [] { return RowsFile(1, 32768, 16384, 1, true); }},
-        {"RLE8 of 64 MiB, 1 of 256 entries", [] { return RunsFile(32768, 64 * kMiB); }},
-        {"8-bit 8192x4096, whole table", [] { return RowsFile(8, 8192, 4096, 256, false); }},
-        {"1-bit 32768x24576, whole table", [] { return RowsFile(1, 32768, 24576, 2, false); }},
+        {"1-bit 32768x16384 with 1 of 2 colours", [] { return RowsFile(1, 32768, 16384, 1, true); }},
+        {"RLE8 runs of 64 MiB with 1 of 256 colours", [] { return RunsFile(32768, 64 * kMiB); }},
+        {"8-bit 8192x4096 with the whole table", [] { return RowsFile(8, 8192, 4096, 256, false); }},
+        {"1-bit 32768x24576 with the whole table", [] { return RowsFile(1, 32768, 24576, 2, false); }},
     };
     const std::string library = JoinPath(ProgramFolder(), "Velmora.auf");
     const std::string path = "velmora-load-bench.bmp";
@@ -211,9 +211,9 @@ int main(int argc, char** argv) {
 
     std::FILE* csv = std::fopen(csvPath, "w");
     if (csv) std::fprintf(csv, "file,road,mib,load_ms,read_ms,ratio_to_read\n");
-    std::printf("%-36s %-12s %7s %9s %9s %7s\n", "file", "road", "MiB", "load ms", "read ms", "x read");
+    std::printf("%-42s %-12s %7s %9s %9s %7s\n", "file", "road", "MiB", "load ms", "read ms", "x read");
     for (const Row& r : rows) {
-        std::printf("%-36s %-12s %7.1f %9.2f %9.2f %7.2f\n", r.file.c_str(), r.road.c_str(), r.megabytes, r.loadMs,
+        std::printf("%-42s %-12s %7.1f %9.2f %9.2f %7.2f\n", r.file.c_str(), r.road.c_str(), r.megabytes, r.loadMs,
                     r.readMs, r.toRead);
         if (csv)
             std::fprintf(csv, "%s,%s,%.1f,%.3f,%.3f,%.3f\n", r.file.c_str(), r.road.c_str(), r.megabytes, r.loadMs,

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "start/bitmap/bitmap_file.h"
@@ -53,7 +54,11 @@ Figures Measure(const std::function<void()>& build, int runs) {
 }
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    std::FILE* csv = std::fopen(argc > 1 ? argv[1] : "mask-build.csv", "w");
+    if (!csv) return 1;
+    std::fprintf(csv, "picture_width,picture_height,bits,mask_width,mask_height,road,host_calls,pixels_converted,"
+                      "median_ms,ratio_to_whole\n");
     struct Case {
         int32_t pictureWidth, pictureRows, width, height;
     };
@@ -94,7 +99,11 @@ int main() {
         std::printf("%-17s %-10s %-12s %11lld %13lld %11.2f %9.1f\n", "", "", "mask's size", (long long)sized.calls,
                     (long long)sized.pixels, sized.medianMilliseconds,
                     whole.medianMilliseconds / sized.medianMilliseconds);
+        for (const auto& [road, figures] : {std::pair{"whole", whole}, std::pair{"mask's size", sized}})
+            std::fprintf(csv, "%d,%d,24,%d,%d,%s,%lld,%lld,%.3f,%.3f\n", int(c.pictureWidth), int(c.pictureRows),
+                         int(c.width), int(c.height), road, (long long)figures.calls, (long long)figures.pixels,
+                         figures.medianMilliseconds, whole.medianMilliseconds / figures.medianMilliseconds);
     }
-
+    std::fclose(csv);
     return 0;
 }
