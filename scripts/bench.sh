@@ -35,10 +35,10 @@ if [ -n "${VELMORA_BENCH_CPU:-}" ]; then
 elif [ "$allowed" = "$online" ]; then
   pin=3
   [ "$(nproc --all)" -gt 3 ] || pin=0
-  where="pinned to core $pin (the caller's affinity was the whole machine, cores $online)"
+  where="pinned to core $pin (the caller could run on every core, $online)"
 else
   pin=""
-  where="on the caller's cores $allowed"
+  where="on core(s) $allowed, the caller's affinity"
 fi
 # Wine's programs inherit the affinity from the process that starts them.
 run() {
@@ -55,11 +55,12 @@ status "Building the benchmarks (log: $log)"
   ninja -C "$out/windows" velmora-bench velmora-blend-bench velmora-load-bench
 } >>"$log" 2>&1
 
-# Each program writes its CSV file in build/bench and its own table and messages to the log.
+# Each program writes its CSV file in build/bench and its own table and messages to the log, after
+# the cores it may run on.
 section() {  # title, command...
   status "$1"
   shift
-  (cd "$out" && run "$@") >>"$log" 2>&1
+  (cd "$out" && run grep Cpus_allowed_list /proc/self/status && run "$@") >>"$log" 2>&1
 }
 rm -f "$out"/*.csv
 section "Per-frame kernels, Linux i386" "$out/linux/bench/velmora_bench" --csv=kernels-i386.csv "$@"
