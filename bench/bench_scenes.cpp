@@ -214,15 +214,17 @@ const std::vector<BenchKernel>& BenchKernels() {
 bool WriteBenchReport(const std::vector<BenchResult>& results, const std::string& csvPath) {
     std::FILE* csv = std::fopen(csvPath.c_str(), "w");
     if (!csv) return false;
-    std::fprintf(csv, "kernel,width,height,stride,ns_per_pixel,ratio_to_memcpy\n");
-    std::printf("%-34s %6s %6s %6s %12s %9s\n", "kernel", "width", "height", "stride", "ns/pixel", "x memcpy");
+    std::fprintf(csv, "kernel,width,height,stride,ns_per_pixel,paired_memcpy_ns_per_pixel,ratio_to_paired_memcpy\n");
+    std::printf("%-34s %6s %6s %6s %10s %13s %14s\n", "kernel", "width", "height", "stride", "ns/pixel",
+                "memcpy ns/px", "x paired memcpy");
     for (const BenchResult& r : results) {
         const double pixels = double(r.size.width) * r.size.height;
         const double ratio = r.pairedMemcpyNanoseconds > 0 ? r.medianNanoseconds / r.pairedMemcpyNanoseconds : 0;
-        std::fprintf(csv, "%s,%d,%d,%d,%.4f,%.3f\n", r.kernel.c_str(), int(r.size.width), int(r.size.height),
-                     int(r.size.stride), r.medianNanoseconds / pixels, ratio);
-        std::printf("%-34s %6d %6d %6d %12.4f %9.3f\n", r.kernel.c_str(), int(r.size.width), int(r.size.height),
-                    int(r.size.stride), r.medianNanoseconds / pixels, ratio);
+        std::fprintf(csv, "%s,%d,%d,%d,%.4f,%.4f,%.3f\n", r.kernel.c_str(), int(r.size.width), int(r.size.height),
+                     int(r.size.stride), r.medianNanoseconds / pixels, r.pairedMemcpyNanoseconds / pixels, ratio);
+        std::printf("%-34s %6d %6d %6d %10.4f %13.4f %14.3f\n", r.kernel.c_str(), int(r.size.width),
+                    int(r.size.height), int(r.size.stride), r.medianNanoseconds / pixels,
+                    r.pairedMemcpyNanoseconds / pixels, ratio);
     }
     std::fclose(csv);
     return true;

@@ -1,12 +1,11 @@
-// The mask blends against their peer (bench/blend_peer.h) and memcpy, on the
-// same frames and masks in one run: for each frame size, mask and blend, the
-// three are timed frame by frame in turn; each ratio is the median of the
-// rounds' ratios, so that a neighbour's load on the memory moves both alike. Before
-// timing, the plug-in's frame is checked equal to the peer's and the plain
-// kernels' frame. Native and as velmora-blend-bench.exe under wine:
+// The mask blends against their peer (bench/blend_peer.h), the traffic floor
+// (bench/traffic_floor.h) and memcpy, on the same frames and masks in one run:
+// for each frame size, mask and blend, the four are timed frame by frame in
+// turn; each ratio is the median of the rounds' ratios, so that a neighbour's
+// load on the memory moves all alike. Before timing, the plug-in's frame is
+// checked equal to the peer's and the plain kernels' frame. Native and as
+// velmora-blend-bench.exe under wine:
 //   velmora_blend_bench [csv path]
-#include <cpuid.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -15,28 +14,13 @@
 #include <vector>
 
 #include "apply/range_apply.h"
+#include "bench/bench_cpu.h"
 #include "bench/bench_scenes.h"
 #include "bench/blend_peer.h"
+#include "bench/traffic_floor.h"
 #include "simd/kernel_level.h"
 
 namespace {
-std::string CpuModel() {
-    unsigned words[12] = {};
-    for (unsigned leaf = 0; leaf < 3; ++leaf)
-        if (!__get_cpuid(0x80000002 + leaf, &words[4 * leaf], &words[4 * leaf + 1], &words[4 * leaf + 2],
-                         &words[4 * leaf + 3]))
-            return "unknown";
-    char text[49] = {};
-    std::memcpy(text, words, 48);
-    std::string model = text;
-    model.erase(0, model.find_first_not_of(' '));
-    unsigned eax, vendor[3];
-    __get_cpuid(0, &eax, &vendor[0], &vendor[2], &vendor[1]);
-    char vendorText[13] = {};
-    std::memcpy(vendorText, vendor, 12);
-    return model + " (" + vendorText + ")";
-}
-
 // Pixels from a page boundary, as the host's and the start filter's buffers are.
 class PagePixels {
 public:
@@ -57,8 +41,8 @@ struct MaskKind {
 };
 const MaskKind kMasks[] = {
     {"smooth greys", SmoothWeight},
-    {"runs 90 b/w, 10 ramp", RunsWeight},
-    {"ellipse, grey rim", BlackWhiteWeight},
+    {"runs 90 b/w 10 ramp", RunsWeight},
+    {"ellipse with grey rim", BlackWhiteWeight},
 };
 
 struct Frames {
@@ -101,6 +85,12 @@ struct Frames {
             row(frame.data() + at, saved.data() + at, mask.data() + at, size.width);
         }
     }
+    void Floor(FloorRowFn row) {
+        for (int32_t y = 0; y < size.height; ++y) {
+            const size_t at = size_t(y) * size.width;
+            row(frame.data() + at, saved.data() + at, mask.data() + at, size.width);
+        }
+    }
     void Memcpy() { std::memcpy(copy.data(), frame.data(), pixels * sizeof(PixelYc)); }
     bool FrameEquals(const std::vector<PixelYc>& other) {
         return std::memcmp(frame.data(), other.data(), pixels * sizeof(PixelYc)) == 0;
@@ -123,8 +113,8 @@ double Median(std::vector<double> values) {
 struct Row {
     SceneSize size;
     std::string mask, blend;
-    double plugin, peer, copy;  // median ns per frame
-    double toPeer, toMemcpy, peerToMemcpy;  // medians of the rounds' ratios
+    double plugin, peer, floor, copy;  // median ns per frame
+    double toPeer, toFloor, toMemcpy, peerToMemcpy;  // medians of the rounds' ratios
 };
 
 // Plain kernels, plug-in and peer on one frame each: false if any two differ.
@@ -142,32 +132,35 @@ bool SameFrames(Frames& frames, bool whiteKept, PeerBlendRowFn peer, KernelLevel
     return pluginSame && frames.FrameEquals(plain);
 }
 
-Row Measure(Frames& frames, const MaskKind& mask, bool whiteKept, PeerBlendRowFn peer) {
+Row Measure(Frames& frames, const MaskKind& mask, bool whiteKept, PeerBlendRowFn peer, FloorRowFn floor) {
     frames.Reset();
     const double once = std::max(1.0, Nanoseconds([&] { frames.Peer(peer); }));
-    const int rounds = std::clamp(int(0.3e9 / (3 * once)), 15, 301);
-    std::vector<double> plugin, peers, copies, toPeer, toMemcpy, peerToMemcpy;
+    const int rounds = std::clamp(int(0.3e9 / (4 * once)), 15, 301);
+    std::vector<double> plugin, peers, floors, copies, toPeer, toFloor, toMemcpy, peerToMemcpy;
     for (int round = 0; round < rounds; ++round) {
         // Either blend first in turn, so that neither always follows memcpy.
         if (round % 2) plugin.push_back(Nanoseconds([&] { frames.Plugin(whiteKept); }));
         peers.push_back(Nanoseconds([&] { frames.Peer(peer); }));
         if (round % 2 == 0) plugin.push_back(Nanoseconds([&] { frames.Plugin(whiteKept); }));
+        floors.push_back(Nanoseconds([&] { frames.Floor(floor); }));
         copies.push_back(Nanoseconds([&] { frames.Memcpy(); }));
         toPeer.push_back(plugin.back() / peers.back());
+        toFloor.push_back(plugin.back() / floors.back());
         toMemcpy.push_back(plugin.back() / copies.back());
         peerToMemcpy.push_back(peers.back() / copies.back());
     }
-    return Row{frames.size,     mask.name,        whiteKept ? "white kept" : "white restored",
-               Median(plugin),  Median(peers),    Median(copies),
-               Median(toPeer),  Median(toMemcpy), Median(peerToMemcpy)};
+    return Row{frames.size,    mask.name,       whiteKept ? "white kept" : "white restored",
+               Median(plugin), Median(peers),   Median(floors),
+               Median(copies), Median(toPeer),  Median(toFloor),
+               Median(toMemcpy), Median(peerToMemcpy)};
 }
 }  // namespace
 
 int main(int argc, char** argv) {
     const char* csvPath = argc > 1 ? argv[1] : "blend-bench.csv";
     const KernelLevel fast = SupportedKernelLevel();
-    std::printf("CPU: %s\nblend and peer at %s; each ratio the median of its rounds' ratios, all in this run\n",
-                CpuModel().c_str(), fast == KernelLevel::Avx2 ? "AVX2" : "SSE2");
+    std::printf("CPU: %s\nblend, peer and floor at %s; each ratio the median of its rounds' ratios, all in this run\n",
+                BenchCpuModel().c_str(), fast == KernelLevel::Avx2 ? "AVX2" : "SSE2");
     {
         // The clock and the memory warmed up before anything is timed.
         Frames frames(SceneSize{1280, 720, 1280});
@@ -189,25 +182,27 @@ int main(int argc, char** argv) {
                                  int(size.width), int(size.height), mask.name, whiteKept ? "kept" : "restored");
                     allSame = false;
                 }
-                rows.push_back(Measure(frames, mask, whiteKept, peer));
+                rows.push_back(Measure(frames, mask, whiteKept, peer, TrafficFloorRow(fast)));
             }
         }
     }
 
     std::FILE* csv = std::fopen(csvPath, "w");
-    if (csv) std::fprintf(csv, "width,height,mask,blend,ns_per_pixel,ratio_to_peer,ratio_to_memcpy,peer_ns_per_pixel,"
-                               "peer_ratio_to_memcpy\n");
-    std::printf("%-9s  %-20s  %-14s  %8s  %7s  %8s  %13s  %13s\n", "size", "mask", "blend", "ns/px", "x peer",
-                "x memcpy", "peer ns/px", "peer x memcpy");
+    if (csv)
+        std::fprintf(csv, "width,height,mask,blend,ns_per_pixel,ratio_to_peer,ratio_to_floor,ratio_to_memcpy,"
+                          "peer_ns_per_pixel,peer_ratio_to_memcpy,floor_ns_per_pixel\n");
+    std::printf("%-9s  %-21s  %-14s  %8s  %7s  %8s  %8s  %13s  %13s\n", "size", "mask", "blend", "ns/px", "x peer",
+                "x floor", "x memcpy", "peer ns/px", "peer x memcpy");
     for (const Row& r : rows) {
         const double pixels = double(r.size.width) * r.size.height;
         const std::string size = std::to_string(r.size.width) + "x" + std::to_string(r.size.height);
-        std::printf("%-9s  %-20s  %-14s  %8.3f  %7.2f  %8.2f  %13.3f  %13.2f\n", size.c_str(), r.mask.c_str(),
-                    r.blend.c_str(), r.plugin / pixels, r.toPeer, r.toMemcpy, r.peer / pixels, r.peerToMemcpy);
+        std::printf("%-9s  %-21s  %-14s  %8.3f  %7.2f  %8.2f  %8.2f  %13.3f  %13.2f\n", size.c_str(), r.mask.c_str(),
+                    r.blend.c_str(), r.plugin / pixels, r.toPeer, r.toFloor, r.toMemcpy, r.peer / pixels,
+                    r.peerToMemcpy);
         if (csv)
-            std::fprintf(csv, "%d,%d,%s,%s,%.4f,%.3f,%.3f,%.4f,%.3f\n", int(r.size.width), int(r.size.height),
-                         r.mask.c_str(), r.blend.c_str(), r.plugin / pixels, r.toPeer, r.toMemcpy, r.peer / pixels,
-                         r.peerToMemcpy);
+            std::fprintf(csv, "%d,%d,%s,%s,%.4f,%.3f,%.3f,%.3f,%.4f,%.3f,%.4f\n", int(r.size.width),
+                         int(r.size.height), r.mask.c_str(), r.blend.c_str(), r.plugin / pixels, r.toPeer, r.toFloor,
+                         r.toMemcpy, r.peer / pixels, r.peerToMemcpy, r.floor / pixels);
     }
     if (csv) std::fclose(csv);
     return allSame && csv ? 0 : 1;

@@ -47,6 +47,12 @@ inline uint32_t ColourIndexInRow(const uint8_t* row, uint32_t bitCount, uint64_t
 // Bytes per file row for a depth and width, rounded up to a multiple of 4; 0 for depths that do not exist.
 uint64_t BitmapRowStride(uint32_t bitCount, uint32_t width);
 
+// True when no pixel of the picture names a colour index above limit: rows of 1, 2, 4 or 8 bits, or a
+// run-length stream. Only the pixels inside the picture count: not a row's padding bits, not runs past
+// its right edge. A word of indices is read at a time and the read stops at the first index above limit,
+// so it costs about a read of the bytes. The layout must come from ReadBitmapLayout for these bytes.
+bool PixelIndicesAtMost(ByteSpan bytes, const BitmapLayout& layout, uint32_t limit);
+
 // False when the file cannot be decoded: headers that do not fit it or do not exist, compressions other
 // than none, run-length and bit masks, an empty picture, or a byte that the decode would read (a pixel
 // row, a colour-table entry a pixel names) past the file's end.

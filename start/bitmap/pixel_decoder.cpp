@@ -157,32 +157,44 @@ private:
         }
     }
 
-    // The stream is walked whole, bottom row first; only the taken rows' taken columns are kept, and
-    // pixels that it never writes keep colour index 0.
+    // The stream is walked bottom row first, up to the last taken row; only the taken rows' taken columns
+    // are kept, and pixels that it never writes keep colour index 0. A run in a row that no mask row takes
+    // costs one comparison: such rows are most of a large picture's.
     void RenderRunLengths() {
-        int32_t group = height_;  // mask rows [start, group) take the current file row; rows fill bottom up
-        int32_t start = GroupStart(group);
-        int32_t next = 0;  // the first mask column not yet passed in the current row
-        std::memset(space_.indices, 0, size_t(width_));
-        auto finishGroup = [&] {
-            PutIndices(start);
-            CopyDown(start);
-            group = start;
-            start = GroupStart(group);
-            next = 0;
-            std::memset(space_.indices, 0, size_t(width_));
-        };
-        auto fileRowOf = [&](int32_t y) { return layout_.rows - 1 - space_.sourceRows[y]; };
+        group_ = height_;
+        StartGroup();
         WalkRunLengths(bytes_.data + layout_.pixelOffset, bytes_.size - layout_.pixelOffset,
                        layout_.encoding == PixelEncoding::Rle4, layout_.width, layout_.rows,
                        [&](int32_t fileRow, int32_t column, int32_t count, const RunPixels& pixels) {
-                           while (group > 0 && fileRowOf(start) < fileRow) finishGroup();
-                           if (group == 0 || fileRowOf(start) != fileRow) return;
-                           while (next < width_ && space_.columns[next] < column) ++next;
-                           for (; next < width_ && space_.columns[next] < column + count; ++next)
-                               space_.indices[next] = uint8_t(pixels(space_.columns[next] - column));
+                           return fileRow < groupFileRow_ || TakeRun(fileRow, column, count, pixels);
                        });
-        while (group > 0) finishGroup();
+        while (group_ > 0) FinishGroup();
+    }
+
+    // Mask rows [groupStart_, group_) take file row groupFileRow_ (-1 once all are done); the groups fill bottom up.
+    void StartGroup() {
+        groupStart_ = GroupStart(group_);
+        groupFileRow_ = group_ > 0 ? layout_.rows - 1 - space_.sourceRows[groupStart_] : -1;
+        nextColumn_ = 0;
+        std::memset(space_.indices, 0, size_t(width_));
+    }
+    void FinishGroup() {
+        PutIndices(groupStart_);
+        CopyDown(groupStart_);
+        group_ = groupStart_;
+        StartGroup();
+    }
+
+    // A run at or above the current group's file row; false once every group is done.
+    bool TakeRun(int32_t fileRow, int32_t column, int32_t count, const RunPixels& pixels) {
+        while (group_ > 0 && groupFileRow_ < fileRow) FinishGroup();
+        if (group_ == 0) return false;
+        if (groupFileRow_ != fileRow) return true;
+        int32_t& next = nextColumn_;  // the first mask column not yet passed in the row
+        while (next < width_ && space_.columns[next] < column) ++next;
+        for (; next < width_ && space_.columns[next] < column + count; ++next)
+            space_.indices[next] = uint8_t(pixels(space_.columns[next] - column));
+        return true;
     }
 
     // The first mask row of the run of rows ending before end that take the same source row.
@@ -199,6 +211,7 @@ private:
     int32_t width_, height_;
     ConvertRgbToYcFn convert_;
     Workspace space_;
+    int32_t group_ = 0, groupStart_ = 0, groupFileRow_ = 0, nextColumn_ = 0;  // the run-length walk's
 };
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 
 // The colour indices of one run: a repeated byte (two alternating nibbles at 4 bits) or literal bytes.
 struct RunPixels {
@@ -21,40 +22,54 @@ struct RunPixels {
 // Calls run(fileRow, column, count, pixels) for every run of pixels that a run-length stream writes
 // inside the picture, rows and columns ascending; pixels(k) is the index of the run's pixel k.
 // Runs are cut at the row's end, and the stream ends at the last row, an end-of-bitmap or its last byte.
+// run may return bool: false ends the walk there.
 template <typename Run>
 void WalkRunLengths(const uint8_t* stream, uint64_t size, bool fourBits, int32_t width, int32_t rows, Run&& run) {
-    // 64 bits: deltas and runs may push the position far past the picture without wrapping.
-    int64_t row = 0, column = 0;
-    uint64_t at = 0;
-    auto emit = [&](int64_t count, const RunPixels& pixels) {
-        if (column < width)
-            run(int32_t(row), int32_t(column), int32_t(std::min<int64_t>(count, width - column)), pixels);
-        column += count;
+    // A position past the right edge is kept at the edge (nothing is written there until the next line) and
+    // the walk ends past the last row, so that 32 bits hold any position however far the stream pushes it.
+    const uint32_t right = uint32_t(width), last = uint32_t(rows);
+    uint32_t row = 0, column = 0;
+    const uint8_t* at = stream;
+    const uint8_t* const end = stream + size;
+    // Inlined at each use, so that a repeated run costs the loop a few instructions and no call.
+    auto emit = [&](uint32_t count, const RunPixels& pixels) __attribute__((always_inline)) {
+        bool goOn = true;
+        if (column < right) {
+            const int32_t cut = int32_t(std::min(count, right - column));
+            if constexpr (std::is_void_v<decltype(run(0, 0, 0, pixels))>)
+                run(int32_t(row), int32_t(column), cut, pixels);
+            else
+                goOn = run(int32_t(row), int32_t(column), cut, pixels);
+        }
+        column = std::min(column + count, right);
+        return goOn;
     };
-    while (row < rows && size - at >= 2) {
-        const uint8_t count = stream[at], code = stream[at + 1];
+    if (last == 0) return;
+    while (end - at >= 2) {
+        const uint8_t count = at[0], code = at[1];
         at += 2;
         if (count > 0) {
-            emit(count, RunPixels{nullptr, code, fourBits});
+            if (!emit(count, RunPixels{nullptr, code, fourBits})) break;
         } else if (code == 0) {  // end of line
-            ++row;
+            if (++row == last) break;
             column = 0;
         } else if (code == 1) {  // end of bitmap
             break;
         } else if (code == 2) {  // delta: right and down
-            if (size - at < 2) break;
-            column += stream[at];
-            row += stream[at + 1];
+            if (end - at < 2) break;
+            column = std::min(column + at[0], right);
+            row += at[1];
+            if (row >= last) break;
             at += 2;
         } else {  // literal pixels, padded to a 16-bit boundary
-            const uint64_t bytes = fourBits ? (uint64_t(code) + 1) / 2 : code;
-            if (bytes > size - at) {
-                const uint64_t present = (size - at) * (fourBits ? 2 : 1);
-                emit(int64_t(present), RunPixels{stream + at, 0, fourBits});
+            const size_t bytes = fourBits ? (size_t(code) + 1) / 2 : code;
+            const size_t left = size_t(end - at);
+            if (bytes > left) {  // fewer than 255 bytes
+                emit(uint32_t(left) * (fourBits ? 2 : 1), RunPixels{at, 0, fourBits});
                 break;
             }
-            emit(code, RunPixels{stream + at, 0, fourBits});
-            at += std::min(size - at, (bytes + 1) / 2 * 2);
+            if (!emit(code, RunPixels{at, 0, fourBits})) break;
+            at += std::min(left, (bytes + 1) / 2 * 2);
         }
     }
 }

@@ -12,18 +12,12 @@
 #include "start/bitmap/bitmap_layout.h"
 #include "testhost/emulator/colour_conversion.h"
 #include "tests/support/bmp_fixture.h"
+#include "tests/support/counting_conversion.h"
 #include "tests/support/range_model.h"
 #include "tests/support/reference_decoder.h"
 #include "tests/support/test_host.h"
 
 namespace {
-int64_t gCalls = 0, gPixels = 0;
-int32_t HOST_CALL CountingRgbToYc(PixelYc* destination, const PixelRgb* source, int32_t count) {
-    ++gCalls;
-    gPixels += count;
-    return ConvertRgbArrayToYc(destination, source, count);
-}
-
 struct Format {
     const char* name;
     uint16_t bitCount;
@@ -186,10 +180,10 @@ TEST_F(MaskRenderTest, DecodesEachTakenRowOnceInOneCall) {
         BitmapLayout layout;
         ASSERT_TRUE(ReadBitmapLayout(SpanOf(file), &layout));
         std::vector<PixelYc> mask(size_t(c.width) * size_t(c.height));
-        gCalls = gPixels = 0;
+        gConversionCount = {};
         ASSERT_TRUE(RenderMask(SpanOf(file), layout, mask.data(), c.width, c.height, CountingRgbToYc));
-        EXPECT_EQ(gCalls, c.calls) << c.bitCount << " bits into " << c.width << " x " << c.height;
-        EXPECT_EQ(gPixels, c.pixels) << c.bitCount << " bits into " << c.width << " x " << c.height;
+        EXPECT_EQ(gConversionCount.calls, c.calls) << c.bitCount << " bits into " << c.width << " x " << c.height;
+        EXPECT_EQ(gConversionCount.pixels, c.pixels) << c.bitCount << " bits into " << c.width << " x " << c.height;
     }
 }
 
