@@ -7,7 +7,9 @@
 // Every kernel file so compiles its own copy for its own instruction set.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace {
 constexpr int32_t kLaneBytes = int32_t(sizeof(Lanes));
@@ -104,18 +106,21 @@ inline WeightSpan SpanOf(const Lanes weights[3]) {
 // The lanes of a block's three registers that hold a pixel's Y: every third
 // component, across register boundaries. Vector constants, not loads from a
 // table: the compiler reloads a constant where registers run short, but keeps
-// a loaded value, spilling others.
-struct YComponentLanes {
-    int16_t lanes[kLanes];
-};
-constexpr YComponentLanes PickYComponents(int k) {
-    YComponentLanes picked{};
-    for (int32_t lane = 0; lane < kLanes; ++lane) picked.lanes[lane] = (kLanes * k + lane) % 3 ? 0 : -1;
-    return picked;
+// a loaded value, spilling others. Built from the register's 64-bit words, the
+// elements both instruction sets' lane types are made of.
+constexpr long long YComponentWord(int k, size_t word) {
+    unsigned long long bits = 0;
+    for (int32_t lane = 0; lane < 4; ++lane)
+        if ((kLanes * k + 4 * int32_t(word) + lane) % 3 == 0) bits |= 0xFFFFull << (16 * lane);
+    return static_cast<long long>(bits);
 }
-constexpr Lanes kYLanes[3] = {__builtin_bit_cast(Lanes, PickYComponents(0)),
-                              __builtin_bit_cast(Lanes, PickYComponents(1)),
-                              __builtin_bit_cast(Lanes, PickYComponents(2))};
+template <int k, size_t... kWords>
+constexpr Lanes PickYComponents(std::index_sequence<kWords...>) {
+    return Lanes{YComponentWord(k, kWords)...};
+}
+constexpr std::make_index_sequence<kLaneBytes / 8> kLaneWords{};
+constexpr Lanes kYLanes[3] = {PickYComponents<0>(kLaneWords), PickYComponents<1>(kLaneWords),
+                              PickYComponents<2>(kLaneWords)};
 inline Lanes YLanes(int k) { return kYLanes[k]; }
 
 // kBytes of components copied with stores past the cache, to an address
