@@ -25,43 +25,45 @@ inline int32_t PixelsBeforeAlignment(const PixelYc* frame) {
     return 0;
 }
 
-// One block over the first count (< kBlockPixels) pixels, through scratch copies.
-template <int32_t kBlockPixels, typename Block>
-inline void RunPartialBlock(PixelYc* frame, const PixelYc* saved, const PixelYc* mask, int32_t count, Block block) {
-    PixelYc frameTail[kBlockPixels] = {}, savedTail[kBlockPixels] = {}, maskTail[kBlockPixels] = {};
+// A zeroed block of pixels holding a copy of the first bytes of a row.
+template <int32_t kBlockPixels>
+struct ScratchBlock {
+    PixelYc pixels[kBlockPixels] = {};
+    ScratchBlock(const PixelYc* row, size_t bytes) { std::memcpy(pixels, row, bytes); }
+};
+
+// One block over the first count (< kBlockPixels) pixels of the frame and of
+// each row it reads, through scratch copies; only the frame's is copied back.
+template <int32_t kBlockPixels, typename Block, typename... Rows>
+inline void RunPartialBlock(PixelYc* frame, int32_t count, Block block, Rows... rows) {
     const size_t bytes = size_t(count) * sizeof(PixelYc);
-    std::memcpy(frameTail, frame, bytes);
-    if (saved) std::memcpy(savedTail, saved, bytes);
-    std::memcpy(maskTail, mask, bytes);
-    block(Components(frameTail), Components(savedTail), Components(maskTail));
-    std::memcpy(frame, frameTail, bytes);
+    ScratchBlock<kBlockPixels> frameTail(frame, bytes);
+    block(Components(frameTail.pixels), Components(ScratchBlock<kBlockPixels>(rows, bytes).pixels)...);
+    std::memcpy(frame, frameTail.pixels, bytes);
 }
 
-// A block policy is a function object: block(frame, saved, mask) works on
-// Block::kPixels pixels of each (saved may be null), Block::kAlignBytes is where
-// the frame's whole blocks should start, and an EndRow(), where it has one, ends
-// every row. A function object, so that it inlines into the loop. The first few
-// pixels run apart so that the frame's blocks start aligned where they can.
-template <typename Block>
-inline void RunRowInBlocks(PixelYc* frame, const PixelYc* saved, const PixelYc* mask, int32_t count, Block block) {
+// A block policy is a function object, so that it inlines into the loop:
+// block(frame, rows...) works on Block::kPixels pixels of the frame and of each
+// row it reads, and Block::kAlignBytes is where the frame's whole blocks should
+// start. The first few pixels run apart so that those blocks start aligned
+// where they can.
+template <typename Block, typename... Rows>
+inline void RunRowInBlocks(PixelYc* frame, int32_t count, Block block, Rows... rows) {
     constexpr int32_t kBlockPixels = Block::kPixels;
     if (count <= 0) return;
     int32_t lead = PixelsBeforeAlignment<kBlockPixels, Block::kAlignBytes>(frame);
     if (lead > count) lead = count;
     if (lead > 0) {
-        RunPartialBlock<kBlockPixels>(frame, saved, mask, lead, block);
+        RunPartialBlock<kBlockPixels>(frame, lead, block, rows...);
         frame += lead;
-        mask += lead;
-        if (saved) saved += lead;
+        ((rows += lead), ...);
     }
     int32_t left = count - lead;
     for (; left >= kBlockPixels; left -= kBlockPixels) {
-        block(Components(frame), saved ? Components(saved) : nullptr, Components(mask));
+        block(Components(frame), Components(rows)...);
         frame += kBlockPixels;
-        mask += kBlockPixels;
-        if (saved) saved += kBlockPixels;
+        ((rows += kBlockPixels), ...);
     }
-    if (left > 0) RunPartialBlock<kBlockPixels>(frame, saved, mask, left, block);
-    if constexpr (requires { block.EndRow(); }) block.EndRow();
+    if (left > 0) RunPartialBlock<kBlockPixels>(frame, left, block, rows...);
 }
 }  // namespace

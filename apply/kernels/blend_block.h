@@ -83,14 +83,12 @@ struct BlendSpan {
 // Whole lines past the cache where the span starts on one: the frame's old
 // values are not needed. Off a line, plain stores.
 [[gnu::always_inline]] inline void CopySpan(int16_t* frame, const int16_t* saved) {
-    constexpr int32_t kRegisters = kSpanComponents / kLanes;
     if (reinterpret_cast<uintptr_t>(frame) % kCacheLineBytes == 0) {
-#pragma GCC unroll 12
-        for (int k = 0; k < kRegisters; ++k) StreamLanes(frame + kLanes * k, LoadLanes(saved + kLanes * k));
+        StreamCopy<kSpanLines * kCacheLineBytes>(frame, saved);
         return;
     }
 #pragma GCC unroll 12
-    for (int k = 0; k < kRegisters; ++k) StoreLanes(frame + kLanes * k, LoadLanes(saved + kLanes * k));
+    for (int k = 0; k < kSpanComponents / kLanes; ++k) StoreLanes(frame + kLanes * k, LoadLanes(saved + kLanes * k));
 }
 
 // The lines of span number span from row; past the row's end too, where the
@@ -244,7 +242,7 @@ template <bool kFrameFollowsWhite>
         BlendSpan<kFrameFollowsWhite>{}(frame + at, saved + at, mask + at);
     }
     // The streamed stores are seen before anything after the row.
-    if (streamed) _mm_sfence();
+    if (streamed) FenceStreams();
     return RunsPay(spans, inRuns, runs);
 }
 
@@ -255,7 +253,7 @@ void BlendRow(PixelYc* framePixels, const PixelYc* savedPixels, const PixelYc* m
     int32_t lead = PixelsBeforeAlignment<kSpanPixels, kCacheLineBytes>(framePixels);
     if (lead > count) lead = count;  // no std::min: a library copy built for AVX2 could serve other files
     if (lead > 0)
-        RunPartialBlock<kSpanPixels>(framePixels, savedPixels, maskPixels, lead, BlendSpan<kFrameFollowsWhite>{});
+        RunPartialBlock<kSpanPixels>(framePixels, lead, BlendSpan<kFrameFollowsWhite>{}, savedPixels, maskPixels);
     int16_t* frame = Components(framePixels + lead);
     const int16_t* saved = Components(savedPixels + lead);
     const int16_t* mask = Components(maskPixels + lead);
@@ -268,7 +266,7 @@ void BlendRow(PixelYc* framePixels, const PixelYc* savedPixels, const PixelYc* m
     }
     const int32_t done = lead + spans * kSpanPixels;
     if (done < count)
-        RunPartialBlock<kSpanPixels>(framePixels + done, savedPixels + done, maskPixels + done, count - done,
-                                     BlendSpan<kFrameFollowsWhite>{});
+        RunPartialBlock<kSpanPixels>(framePixels + done, count - done, BlendSpan<kFrameFollowsWhite>{},
+                                     savedPixels + done, maskPixels + done);
 }
 }  // namespace

@@ -20,7 +20,7 @@ struct PreviewBlock {
     static constexpr int32_t kPixels = kLanes;
     static constexpr int32_t kAlignBytes = kLaneBytes;
 
-    [[gnu::always_inline]] void operator()(int16_t* frame, const int16_t*, const int16_t* mask) const {
+    [[gnu::always_inline]] void operator()(int16_t* frame, const int16_t* mask) const {
         PrefetchBlock(mask);
         Lanes weights[3];
         SpreadMaskY(mask, weights);
@@ -50,8 +50,8 @@ struct PreviewBlock {
 
 [[gnu::always_inline]] inline void PreviewRow(PixelYc* frame, const PixelYc* mask, int32_t count, bool keepWhite) {
     if (keepWhite)
-        RunRowInBlocks(frame, nullptr, mask, count, PreviewBlock<true>{});
+        RunRowInBlocks(frame, count, PreviewBlock<true>{}, mask);
     else
-        RunRowInBlocks(frame, nullptr, mask, count, PreviewBlock<false>{});
+        RunRowInBlocks(frame, count, PreviewBlock<false>{}, mask);
 }
 }  // namespace
