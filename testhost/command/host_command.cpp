@@ -6,7 +6,7 @@
 #include "testhost/command/demo_set.h"
 #include "testhost/command/pair_run.h"
 #include "testhost/command/terminal_text.h"
-#include "testhost/emulator/file_paths.h"
+#include "testhost/tools/file_paths.h"
 
 namespace {
 // Unset parts of the region: the middle half of the picture.

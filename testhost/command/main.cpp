@@ -5,7 +5,7 @@
 
 #include "testhost/command/host_command.h"
 #include "testhost/command/terminal_text.h"
-#include "testhost/emulator/file_paths.h"
+#include "testhost/tools/file_paths.h"
 
 #if defined(_WIN32)
 namespace {

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "testhost/command/host_command.h"
-#include "testhost/emulator/bmp_image.h"
 #include "testhost/emulator/builtin_filters.h"
+#include "testhost/tools/bmp_image.h"
 #include "tests/support/bmp_fixture.h"
 #include "tests/support/range_model.h"
 

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "testhost/emulator/bmp_image.h"
 #include "testhost/emulator/colour_conversion.h"
+#include "testhost/tools/bmp_image.h"
 #include "tests/support/bmp_fixture.h"
 #include "tests/support/temporary_folder.h"
 

@@ -8,7 +8,7 @@
 #include "testhost/command/command_options.h"
 #include "testhost/command/host_command.h"
 #include "testhost/command/pair_run.h"
-#include "testhost/emulator/file_paths.h"
+#include "testhost/tools/file_paths.h"
 
 namespace {
 using Args = std::vector<std::string>;

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "testhost/emulator/file_paths.h"
+#include "testhost/tools/file_paths.h"
 
 // The built .auf files, copied beside the test program (ProgramFolder()).
 std::string StartLibraryPath();

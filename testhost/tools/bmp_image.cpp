@@ -1,4 +1,4 @@
-#include "testhost/emulator/bmp_image.h"
+#include "testhost/tools/bmp_image.h"
 
 #include <sys/stat.h>
 
@@ -10,7 +10,7 @@
 #include <new>
 
 #include "testhost/emulator/colour_conversion.h"
-#include "testhost/emulator/file_paths.h"
+#include "testhost/tools/file_paths.h"
 
 namespace {
 constexpr uint32_t kFileHeaderSize = 14;
