@@ -118,6 +118,35 @@ else
   expect "an output named in Hangul" 0 "" -- --input "$work/in.bmp" --output "$work/한out.bmp"
 fi
 
+# Under wine the command's hook also hears of boxes that other programs show while it runs: it
+# answers none of them. VELMORA_FOREIGN_BOX shows one (and cancels it itself after 3 s); the case
+# counts only when the box came while the command was running, which is tried up to three times.
+if [ ${#runner[@]} -gt 0 ] && [ -n "${VELMORA_FOREIGN_BOX:-}" ]; then
+  make_bmp "$work/long.bmp" 4000 3000
+  tried=no
+  for attempt in 1 2 3; do
+    rm -f "$work/box-shown"
+    "${runner[@]}" "$VELMORA_FOREIGN_BOX" 700 "$work/box-shown" >/dev/null 2>&1 &
+    box=$!
+    "${runner[@]}" "$program" --input "$work/long.bmp" --output "$work/long-out.bmp" >/dev/null 2>"$work/err" &
+    pid=$!
+    while [ ! -e "$work/box-shown" ] && kill -0 "$box" 2>/dev/null; do sleep 0.01; done
+    kill -0 "$pid" 2>/dev/null && running=yes || running=no
+    wait "$pid"
+    status=$?
+    wait "$box"
+    closed=$?
+    echo "another program's box (attempt $attempt, shown while the command ran: $running): command status $status, box closed by button $closed"
+    [ "$running" = yes ] || continue
+    tried=yes
+    [ "$status" = 0 ] || fail "the command ended with $status while another program's box was shown"
+    grep -q "Another program" "$work/err" && fail "the command answered another program's box: $(cat "$work/err")"
+    [ "$closed" = 2 ] || fail "another program's box was closed with button $closed, not by its own Cancel"
+    break
+  done
+  [ "$tried" = yes ] || fail "another program's box never came while the command ran"
+fi
+
 # Ctrl-C reaches the whole foreground process group: the program gets a group of
 # its own, with SIGINT not ignored, as job control starts it (a script's background
 # jobs otherwise ignore SIGINT). It is interrupted while it runs the pair over a
