@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 
 namespace {
 using namespace start_controls;
@@ -41,15 +42,32 @@ bool ParseHostCommand(const std::vector<std::string>& args, HostCommandOptions* 
     bool slotGiven = false, demoFolderGiven = false;
     std::optional<bool> keepInside;  // set by the first option that names a side
     std::string side;                // that option, as given
+    std::set<std::string> given;     // each option once: a second value would silently win
     for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& option = args[i];
-        // Options with a value take the next argument.
+        // --name=value, or the value in the next argument.
+        std::string option = args[i];
+        std::optional<std::string> attached;
+        const size_t equals = option.find('=');
+        if (option.rfind("--", 0) == 0 && equals != std::string::npos) {
+            attached = option.substr(equals + 1);
+            option.erase(equals);
+        }
+        bool valueTaken = false;
         auto value = [&](std::string* text) {
-            if (i + 1 >= args.size()) {
+            valueTaken = true;
+            if (attached) {
+                *text = *attached;
+            } else if (i + 1 < args.size()) {
+                *text = args[++i];
+            } else {
                 *error = option + " needs a value";
                 return false;
             }
-            *text = args[++i];
+            return true;
+        };
+        auto name = [&](std::string* text, const char* what) {
+            if (!value(text)) return false;
+            if (text->empty()) return *error = option + " needs " + what, false;
             return true;
         };
         auto number = [&](int32_t* target) {
@@ -66,14 +84,14 @@ bool ParseHostCommand(const std::vector<std::string>& args, HostCommandOptions* 
         if (option == "--help" || option == "-h") {
             parsed.help = true;
         } else if (option == "--input") {
-            ok = value(&parsed.input);
+            ok = name(&parsed.input, "a file name");
         } else if (option == "--output") {
-            ok = value(&parsed.output);
+            ok = name(&parsed.output, "a file name");
         } else if (option == "--filter") {
-            std::string name;
-            ok = value(&name);
-            if (ok && !ParseBuiltinKind(name, &parsed.filter)) {
-                *error = "unknown filter \"" + name + "\" (invert, grey, blur or none)";
+            std::string filterName;
+            ok = value(&filterName);
+            if (ok && !ParseBuiltinKind(filterName, &parsed.filter)) {
+                *error = "unknown filter \"" + filterName + "\" (invert, grey, blur or none)";
                 ok = false;
             }
         } else if (option == "--x") {
@@ -96,24 +114,25 @@ bool ParseHostCommand(const std::vector<std::string>& args, HostCommandOptions* 
         } else if (option == "--preview") {
             parsed.preview = true;
         } else if (option == "--mask") {
-            ok = value(&parsed.maskFile);
-            if (ok && parsed.maskFile.empty()) *error = "--mask needs a file name", ok = false;
+            ok = name(&parsed.maskFile, "a file name");
         } else if (option == "--slot") {
             ok = number(&parsed.slot);
             slotGiven = true;
         } else if (option == "--plugins") {
-            ok = value(&parsed.pluginFolder);
+            ok = name(&parsed.pluginFolder, "a folder name");
         } else if (option == "--stride-extra") {
             ok = number(&parsed.strideExtra) &&
                  InRange("--stride-extra", parsed.strideExtra, 0, kMaxStrideExtra, error);
         } else if (option == "--demo-folder") {
-            ok = value(&parsed.demoFolder);
+            ok = name(&parsed.demoFolder, "a folder name");
             demoFolderGiven = true;
         } else {
             *error = "unknown option \"" + option + "\"";
             ok = false;
         }
         if (!ok) return false;
+        if (attached && !valueTaken) return *error = option + " takes no value", false;
+        if (!given.insert(option).second) return *error = option + " is given twice", false;
     }
     if (parsed.help) {
         *options = parsed;
@@ -163,18 +182,22 @@ std::string HostCommandUsage(const std::string& programName, const StartTrackRan
            "\n"
            "Runs one frame through start filter -> host filter -> apply filter and writes the result.\n"
            "Without --input it writes a set of sample pictures into DIR (default: demo).\n"
-           "IN.bmp may hold 1, 4 or 8 bits a pixel (palette or grey), 24 or 32; OUT.bmp is 24-bit.\n"
+           "IN.bmp may hold 1, 4 or 8 bits a pixel (palette or grey, plain or run-length coded as\n"
+           "RLE8 or RLE4), 24 or 32. OUT.bmp is 24-bit, written whole or not at all: a write that fails\n"
+           "leaves a file already there as it was. On Windows the names of files and folders must be\n"
+           "written in the system's code page (Shift-JIS on a Japanese system).\n"
            "Exit status: 0 done, 1 a file or plug-in could not be read or written, or the start filter\n"
            "refused the mask; 2 wrong arguments; 130 interrupted (Ctrl-C). Message boxes of the\n"
            "plug-ins are answered OK, their text printed on stderr.\n"
            "\n"
-           "Options:\n"
+           "Options (each once; a value follows as the next argument or after \"=\": --x=10):\n"
            "  --filter NAME      the host's filter between the pair: invert (default), grey, blur, none\n"
            "  --x N --y N        left column and top row of the region (" + RangeText(ranges, kTrackX) + ", " +
            RangeText(ranges, kTrackY) + ")\n"
            "  --width N          width of the region (" + RangeText(ranges, kTrackWidth) + ")\n"
            "  --height N         height of the region (" + RangeText(ranges, kTrackHeight) + ")\n"
-           "                     unset values default to the middle half of the picture\n"
+           "                     unset values default to the middle half of the picture, within\n"
+           "                     these ranges\n"
            "  --filter-inside    the filter acts only inside the region (check box 0 on; the default)\n"
            "  --filter-outside   the filter acts only outside the region (check box 0 off)\n"
            "                     (--outside and --inside are older names of the two)\n"

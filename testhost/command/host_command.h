@@ -18,6 +18,10 @@ struct HostCommandEnvironment {
     PluginPaths builtPlugins;
     std::ostream* out = nullptr;
     std::ostream* err = nullptr;
+    // On Windows, per argument: true when the system's code page could not hold one of its
+    // characters, so that the name received is not the name given (CommandLine); empty: none.
+    std::vector<bool> lostArguments;
+    unsigned codePage = 0;  // that code page, for the message
 };
 
 // args exclude the program name; returns a HostCommandExit.

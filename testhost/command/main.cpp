@@ -3,9 +3,10 @@
 #include <windows.h>
 #endif
 
+#include "testhost/command/command_line.h"
 #include "testhost/command/host_command.h"
 #include "testhost/command/terminal_text.h"
-#include "testhost/emulator/file_paths.h"
+#include "testhost/tools/file_paths.h"
 
 #if defined(_WIN32)
 namespace {
@@ -32,5 +33,8 @@ int main(int argc, char** argv) {
     const TerminalStreams terminal = OpenTerminalStreams();
     environment.out = terminal.out;
     environment.err = terminal.err;
-    return RunHostCommand(std::vector<std::string>(argv + 1, argv + argc), environment);
+    const CommandLine line = ReadCommandLine(argc, argv);
+    environment.lostArguments = line.lost;
+    environment.codePage = line.codePage;
+    return RunHostCommand(line.args, environment);
 }

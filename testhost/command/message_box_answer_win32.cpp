@@ -59,7 +59,9 @@ static LRESULT CALLBACK AnswerOnActivate(int code, WPARAM wParam, LPARAM lParam)
         GetClassNameA(box, name, sizeof name);
         bool known = false;
         for (HWND seen : state->seen) known = known || seen == box;
-        if (!known && lstrcmpA(name, kDialogClass) == 0) {
+        // Under wine the hook also hears of boxes that other programs show: those are not ours to answer.
+        const bool ours = GetWindowThreadProcessId(box, nullptr) == GetCurrentThreadId();
+        if (ours && !known && lstrcmpA(name, kDialogClass) == 0) {
             state->seen.push_back(box);
             std::string text;
             if (HWND label = GetDlgItem(box, kMessageBoxTextId)) text = WindowText(label);

@@ -4,9 +4,9 @@
 
 #include "pair/range_state.h"
 #include "pair/range_state_query.h"
-#include "testhost/emulator/file_paths.h"
 #include "testhost/emulator/host.h"
 #include "testhost/emulator/plugin_library.h"
+#include "testhost/tools/file_paths.h"
 
 namespace {
 using namespace start_controls;

@@ -9,8 +9,8 @@
 
 #include "pair/start_controls.h"
 #include "testhost/command/message_box_answer.h"
-#include "testhost/emulator/bmp_image.h"
 #include "testhost/emulator/builtin_filters.h"
+#include "testhost/tools/bmp_image.h"
 
 struct PluginPaths {
     std::string start;  // Velmora.auf

@@ -1,31 +1,60 @@
 #include "testhost/emulator/host.h"
 
+#include <array>
+#include <atomic>
 #include <cstring>
+#include <stdexcept>
+#include <utility>
+
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 
 #include "testhost/emulator/colour_conversion.h"
-#include "testhost/emulator/file_paths.h"
 #include "testhost/emulator/settings_window.h"
 
 namespace {
-Host* gCurrentHost = nullptr;
+// The hosts alive, each in the entry it took when it was made. The services are one set of
+// functions per entry, and each host's table holds its own entry's: GetFilterByIndex gets no
+// record to tell its host by, and a record the plug-ins hand back may be one the host has
+// dropped already (the apply filter keeps the start filter's), so it is compared, never read.
+std::array<std::atomic<Host*>, kMostHostsAlive> gHostsAlive{};
 
-HostedFilter* FilterOf(FilterTable* record) { return gCurrentHost ? gCurrentHost->Find(record) : nullptr; }
+int TakeEntry(Host* host) {
+    for (int slot = 0; slot < kMostHostsAlive; ++slot) {
+        Host* free = nullptr;
+        if (gHostsAlive[size_t(slot)].compare_exchange_strong(free, host)) return slot;
+    }
+    throw std::length_error("more than " + std::to_string(kMostHostsAlive) + " hosts alive at once");
+}
 
+template <int Slot>
+HostedFilter* FilterOf(FilterTable* record) {
+    Host* host = gHostsAlive[Slot].load();
+    return host ? host->Find(record) : nullptr;
+}
+
+template <int Slot>
 int32_t HOST_CALL RedrawSettingsWindow(FilterTable* record) {
-    if (HostedFilter* filter = FilterOf(record)) {
+    if (HostedFilter* filter = FilterOf<Slot>(record)) {
         ++filter->redrawCount;
         RefreshSettingsWindow(filter);
     }
     return 1;
 }
 
+template <int Slot>
 int32_t HOST_CALL IsFilterActive(FilterTable* record) {
-    HostedFilter* filter = FilterOf(record);
+    HostedFilter* filter = FilterOf<Slot>(record);
     return filter && filter->active ? 1 : 0;
 }
 
+template <int Slot>
 int32_t HOST_CALL LoadIniString(FilterTable* record, const char* key, char* buffer, const char* defaultText) {
-    HostedFilter* filter = FilterOf(record);
+    HostedFilter* filter = FilterOf<Slot>(record);
     std::string value;
     bool found = filter && filter->store && key && filter->store->Load(key, &value);
     if (!found) value = defaultText ? defaultText : "";
@@ -36,18 +65,58 @@ int32_t HOST_CALL LoadIniString(FilterTable* record, const char* key, char* buff
     return found ? 1 : 0;
 }
 
+template <int Slot>
 int32_t HOST_CALL SaveIniString(FilterTable* record, const char* key, const char* value) {
-    HostedFilter* filter = FilterOf(record);
+    HostedFilter* filter = FilterOf<Slot>(record);
     if (!filter || !filter->store || !key) return 0;
     filter->store->Save(key, value ? value : "");
     return 1;
 }
 
+template <int Slot>
 FilterTable* HOST_CALL GetFilterByIndex(int32_t index) {
-    if (!gCurrentHost || index < 0) return nullptr;
-    auto& filters = gCurrentHost->Filters();
+    Host* host = gHostsAlive[Slot].load();
+    if (!host || index < 0) return nullptr;
+    auto& filters = host->Filters();
     if (size_t(index) >= filters.size()) return nullptr;
     return &filters[size_t(index)]->record;
+}
+
+// The services of one entry; the colour conversions need no host.
+template <int Slot>
+HostServices ServicesOfEntry() {
+    HostServices services{};
+    services.redrawSettingsWindow = RedrawSettingsWindow<Slot>;
+    services.isFilterActive = IsFilterActive<Slot>;
+    services.convertRgbToYc = ConvertRgbArrayToYc;
+    services.convertYcToRgb = ConvertYcArrayToRgb;
+    services.loadIniString = LoadIniString<Slot>;
+    services.saveIniString = SaveIniString<Slot>;
+    services.getFilterByIndex = GetFilterByIndex<Slot>;
+    return services;
+}
+
+template <int... Slots>
+HostServices ServicesOf(int slot, std::integer_sequence<int, Slots...>) {
+    using Make = HostServices (*)();
+    static constexpr Make kMakers[] = {ServicesOfEntry<Slots>...};
+    return kMakers[slot]();
+}
+
+// The file name part of a library's path, which names its settings file. On Windows the
+// second byte of a double-byte character can be a backslash that separates nothing.
+std::string LibraryFileName(const std::string& path) {
+    size_t start = 0;
+    for (size_t i = 0; i < path.size(); ++i) {
+#if defined(_WIN32)
+        if (IsDBCSLeadByte(BYTE(path[i])) && i + 1 < path.size()) {
+            ++i;
+            continue;
+        }
+#endif
+        if (path[i] == '/' || path[i] == '\\') start = i + 1;
+    }
+    return path.substr(start);
 }
 
 std::string StoreFileName(const std::string& folder, const std::string& name) {
@@ -67,19 +136,13 @@ HostFrame::HostFrame(int32_t width, int32_t height, int32_t maxWidth, int32_t ma
 }
 
 Host::Host(std::string settingsFolder) : settingsFolder_(std::move(settingsFolder)) {
-    services_.redrawSettingsWindow = RedrawSettingsWindow;
-    services_.isFilterActive = IsFilterActive;
-    services_.convertRgbToYc = ConvertRgbArrayToYc;
-    services_.convertYcToRgb = ConvertYcArrayToRgb;
-    services_.loadIniString = LoadIniString;
-    services_.saveIniString = SaveIniString;
-    services_.getFilterByIndex = GetFilterByIndex;
-    gCurrentHost = this;
+    slot_ = TakeEntry(this);
+    services_ = ServicesOf(slot_, std::make_integer_sequence<int, kMostHostsAlive>());
 }
 
 Host::~Host() {
     while (!order_.empty()) Unload(order_.back(), false);
-    if (gCurrentHost == this) gCurrentHost = nullptr;
+    gHostsAlive[size_t(slot_)].store(nullptr);
 }
 
 HostedFilter* Host::Find(const FilterTable* record) const {
@@ -116,7 +179,7 @@ HostedFilter* Host::LoadPlugin(const std::string& path) {
         return nullptr;
     }
     filter->libraryPath = path;
-    filter->store = std::make_unique<SettingsStore>(StoreFileName(settingsFolder_, FileNameOf(path)));
+    filter->store = std::make_unique<SettingsStore>(StoreFileName(settingsFolder_, LibraryFileName(path)));
     return Adopt(std::move(filter), *table);
 }
 

@@ -32,9 +32,14 @@ struct HostFrame {
     const PixelYc& At(int32_t row, int32_t column) const { return pixels[size_t(row) * info.maxWidth + column]; }
 };
 
+// How many hosts may be alive at once in one process: each serves its own filters through
+// service functions of its own entry.
+constexpr int kMostHostsAlive = 32;
+
 class Host {
 public:
     // settingsFolder: where each loaded filter's settings file lives ("" keeps them in memory).
+    // Throws std::length_error when kMostHostsAlive hosts are alive already.
     explicit Host(std::string settingsFolder = "");
     ~Host();
     Host(const Host&) = delete;
@@ -73,7 +78,9 @@ private:
     HostedFilter* Adopt(std::unique_ptr<HostedFilter> filter, const FilterTable& table);
 
     std::string settingsFolder_;
+    // Every record of this host points here: its entry's services, which serve this host alone.
     HostServices services_{};
+    int slot_ = -1;  // this host's entry among the hosts alive
     std::vector<std::unique_ptr<HostedFilter>> owned_;
     std::vector<HostedFilter*> order_;
 };

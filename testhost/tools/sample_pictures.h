@@ -2,7 +2,7 @@
 // two masks. Plain integer and IEEE arithmetic, so every build makes the same bytes.
 #pragma once
 
-#include "testhost/emulator/bmp_image.h"
+#include "testhost/tools/bmp_image.h"
 
 // Sky, sun, hills, a house and colour bars.
 RgbImage MakeSampleScene(int32_t width = 640, int32_t height = 360);

@@ -13,10 +13,10 @@
 #include <string>
 
 #include "pair/start_controls.h"
-#include "testhost/emulator/bmp_image.h"
-#include "testhost/emulator/file_paths.h"
 #include "testhost/emulator/host.h"
 #include "testhost/emulator/settings_window.h"
+#include "testhost/tools/bmp_image.h"
+#include "testhost/tools/file_paths.h"
 #include "testhost/tools/sample_pictures.h"
 
 namespace {

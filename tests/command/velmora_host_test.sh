@@ -1,18 +1,50 @@
 #!/bin/bash
 # The velmora-host program itself, natively or under wine: an input that is no
-# picture file ends the command at once with one line and status 1, and Ctrl-C
-# ends it with status 130, also when wine runs it in a session.
+# picture file ends the command at once with one line and status 1; a write that
+# fails part-way leaves the output as it was and nothing beside it; the default
+# region on 3840 x 2160 is the one applied and printed; names the system's code
+# page cannot write are named as such under wine; and Ctrl-C ends it with status
+# 130, also when wine runs it in a session.
 #   velmora_host_test.sh PROGRAM [RUNNER...]   (RUNNER: scripts/wine-run.sh under wine)
 set -uo pipefail
 program="$1"
 shift
 runner=("$@")
 work="$(mktemp -d "${TMPDIR:-/tmp}/velmora-host-test-XXXXXX")"
-trap 'rm -rf "$work"' EXIT
+# Under wine one server for every call, started outside the file-size limit below
+# (nothing when one runs already, as in ctest's session).
+if [ ${#runner[@]} -gt 0 ]; then
+  "${runner[0]}" --start-session velmora-host-test
+  trap '"${runner[0]}" --stop-session velmora-host-test; rm -rf "$work"' EXIT
+else
+  trap 'rm -rf "$work"' EXIT
+fi
 failures=0
 fail() {
   echo "FAILED: $*"
   failures=$((failures + 1))
+}
+
+# BMP files: NAME.bmp of WIDTH x HEIGHT, 24 bits of one colour, or 8-bit run lengths (rle).
+make_bmp() {  # path width height [rle]
+  python3 - "$@" <<'PYTHON'
+import struct, sys
+path, width, height = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+rle = len(sys.argv) > 4
+def header(pixel_offset, pixel_bytes, bits, compression, colours):
+    return (b"BM" + struct.pack("<IHHI", pixel_offset + pixel_bytes, 0, 0, pixel_offset) +
+            struct.pack("<iiiHHIIiiII", 40, width, height, 1, bits, compression, pixel_bytes, 2835, 2835,
+                        colours, 0))
+with open(path, "wb") as f:
+    if rle:
+        row = b"".join(struct.pack("BB", min(255, width - c), 0) for c in range(0, width, 255)) + b"\0\0"
+        stream = row * height + b"\0\1"
+        f.write(header(54 + 4, len(stream), 8, 1, 1) + b"\x60\x60\x60\0" + stream)
+    else:
+        stride = (width * 3 + 3) // 4 * 4
+        f.write(header(54, stride * height, 24, 0, 0) +
+                (bytes([40, 90, 200]) * width + b"\0" * (stride - 3 * width)) * height)
+PYTHON
 }
 
 mkfifo "$work/fifo.bmp"
@@ -30,6 +62,90 @@ for input in /dev/zero "$work/fifo.bmp" "$work/empty.bmp" "$work/folder.bmp"; do
   [ -s "$work/out" ] && fail "--input $input wrote on stdout"
   [ -e "$work/out.bmp" ] && fail "--input $input wrote a picture"
 done
+
+# One run: the status, and a pattern that stderr must match whole (one line).
+expect() {  # what status pattern -- args...
+  local what="$1" status="$2" pattern="$3"
+  shift 4
+  timeout 120 "${runner[@]}" "$program" "$@" >"$work/out" 2>"$work/err"
+  local got=$?
+  local said
+  said="$(tr -d '\r' <"$work/err" | grep -v '^starting wine\.\.\.$')"
+  echo "$what: status $got: ${said:-(nothing on stderr)}"
+  [ "$got" = "$status" ] || fail "$what ended with $got, not $status"
+  [[ "$said" =~ ^$pattern$ ]] || fail "$what: stderr is not /$pattern/"
+}
+
+make_bmp "$work/in.bmp" 400 300
+make_bmp "$work/mask.bmp" 16 16
+make_bmp "$work/big.bmp" 3840 2160 rle
+mkdir "$work/folder"
+# The same words natively and under wine, whose system would say "Permission denied".
+expect "a folder as --output" 1 "error: cannot write $work/folder: it is a folder; give the name of a file to write in it" -- \
+  --input "$work/in.bmp" --output "$work/folder"
+expect "--x twice" 2 "velmora-host: --x is given twice"$'\n'"see velmora-host --help" -- \
+  --input "$work/in.bmp" --output "$work/out.bmp" --x=10 --x 20
+
+# The default region of a 3840 x 2160 picture, as far as the tracks reach, is what the command prints.
+expect "the default region on 3840 x 2160" 0 "note: the default region, the middle half of the picture \(960,540 1920 x 1080\), is past the start filter's tracks: the region applied is 960,540 1024 x 720" -- \
+  --input "$work/big.bmp" --output "$work/big-out.bmp"
+grep -q "^wrote .*big-out.bmp (3840 x 2160, region 960,540 1024 x 720)" "$work/out" ||
+  fail "the default region on 3840 x 2160: stdout is $(cat "$work/out")"
+
+# A write that fails part-way (files past 64 KiB refused, as a full disk refuses them) leaves the
+# output written before as it was, and no partial file beside it.
+expect "a first output" 0 "" -- --input "$work/in.bmp" --output "$work/kept.bmp"
+cp "$work/kept.bmp" "$work/kept.before"
+ls "$work" >"$work/entries.before"
+before=$failures
+(ulimit -f 64 && trap '' XFSZ && expect "a write past the file-size limit" 1 "error: cannot write .*kept.bmp: .*" -- \
+  --input "$work/in.bmp" --output "$work/kept.bmp"; exit $((failures - before)))
+failures=$((failures + $?))
+cmp -s "$work/kept.bmp" "$work/kept.before" || fail "the failed write changed the output written before"
+ls "$work" | diff "$work/entries.before" - >/dev/null || fail "the failed write left $(ls "$work" | diff "$work/entries.before" - | grep '^>')"
+
+# Names with characters outside Shift-JIS: under wine they cannot be opened or made by the names the
+# program receives, and it says so; natively they are names like any other.
+cp "$work/mask.bmp" "$work/한mask.bmp"
+if [ ${#runner[@]} -gt 0 ]; then
+  expect "a mask named in Hangul" 1 "error: the mask .*\?mask.bmp: its name has characters that the system's code page \(932\) cannot write, .*" -- \
+    --input "$work/in.bmp" --output "$work/out.bmp" --mask "$work/한mask.bmp"
+  expect "an output named in Hangul" 1 "error: the output .*\?out.bmp: its name has characters that the system's code page \(932\) cannot write, .*" -- \
+    --input "$work/in.bmp" --output "$work/한out.bmp"
+  [ -e "$work/한out.bmp" ] && fail "an output named in Hangul was written under another name's guise"
+else
+  expect "a mask named in Hangul" 0 "" -- --input "$work/in.bmp" --output "$work/out.bmp" --mask "$work/한mask.bmp"
+  expect "an output named in Hangul" 0 "" -- --input "$work/in.bmp" --output "$work/한out.bmp"
+fi
+
+# Under wine the command's hook also hears of boxes that other programs show while it runs: it
+# answers none of them. VELMORA_FOREIGN_BOX shows one (and cancels it itself after 3 s); the case
+# counts only when the box came while the command was running, which is tried up to three times.
+if [ ${#runner[@]} -gt 0 ] && [ -n "${VELMORA_FOREIGN_BOX:-}" ]; then
+  make_bmp "$work/long.bmp" 4000 3000
+  tried=no
+  for attempt in 1 2 3; do
+    rm -f "$work/box-shown"
+    "${runner[@]}" "$VELMORA_FOREIGN_BOX" 700 "$work/box-shown" >/dev/null 2>&1 &
+    box=$!
+    "${runner[@]}" "$program" --input "$work/long.bmp" --output "$work/long-out.bmp" >/dev/null 2>"$work/err" &
+    pid=$!
+    while [ ! -e "$work/box-shown" ] && kill -0 "$box" 2>/dev/null; do sleep 0.01; done
+    kill -0 "$pid" 2>/dev/null && running=yes || running=no
+    wait "$pid"
+    status=$?
+    wait "$box"
+    closed=$?
+    echo "another program's box (attempt $attempt, shown while the command ran: $running): command status $status, box closed by button $closed"
+    [ "$running" = yes ] || continue
+    tried=yes
+    [ "$status" = 0 ] || fail "the command ended with $status while another program's box was shown"
+    grep -q "Another program" "$work/err" && fail "the command answered another program's box: $(cat "$work/err")"
+    [ "$closed" = 2 ] || fail "another program's box was closed with button $closed, not by its own Cancel"
+    break
+  done
+  [ "$tried" = yes ] || fail "another program's box never came while the command ran"
+fi
 
 # Ctrl-C reaches the whole foreground process group: the program gets a group of
 # its own, with SIGINT not ignored, as job control starts it (a script's background

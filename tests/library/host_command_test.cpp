@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "testhost/command/host_command.h"
 #include "testhost/emulator/colour_conversion.h"
@@ -164,7 +167,8 @@ TEST_F(HostCommandRun, FilesThatCannotBeReadOrWrittenSayWhy) {
         {{"--input", in, "--output", File("no/such/out.bmp")},
          "error: cannot create " + File("no/such/out.bmp") + ": " + std::strerror(ENOENT), true},
         {{"--input", in, "--output", File("folder.bmp")},
-         "error: cannot create " + File("folder.bmp") + ": " + std::strerror(EISDIR), true},
+         "error: cannot write " + File("folder.bmp") + ": it is a folder; give the name of a file to write in it",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.said);
@@ -194,6 +198,10 @@ TEST_F(HostCommandRun, InputsOfEveryDepthRunLikeTheirColours) {
             greyPicture.At(r, c) = PixelRgb{level, level, level};
         }
     }
+    // Sixteen colours at most, for 4-bit run lengths.
+    RgbImage fewColours(picture.width, picture.height);
+    for (int32_t r = 0; r < picture.height; ++r)
+        for (int32_t c = 0; c < picture.width; ++c) fewColours.At(r, c) = picture.At(0, (r + c) % picture.width);
     struct Case {
         const char* what;
         BmpPicture file;
@@ -203,6 +211,8 @@ TEST_F(HostCommandRun, InputsOfEveryDepthRunLikeTheirColours) {
         {"32-bit", PictureInDepth(picture, 32), picture},
         {"8-bit palette", PictureInDepth(picture, 8), picture},
         {"8-bit grey", Picture(8, picture.width, greyRows, grey), greyPicture},
+        {"RLE8", PictureInRunLengths(picture, 8), picture},
+        {"RLE4", PictureInRunLengths(fewColours, 4), fewColours},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -216,6 +226,91 @@ TEST_F(HostCommandRun, InputsOfEveryDepthRunLikeTheirColours) {
                                    &first),
                   0)
             << first;
+    }
+}
+
+// ImageMagick writes palette pictures run-length coded by default; the command reads them as they are.
+TEST_F(HostCommandRun, ReadsRunLengthFilesAsImageMagickWritesThem) {
+    ASSERT_EQ(std::system("convert -version > /dev/null 2>&1"), 0)
+        << "ImageMagick's convert is needed (scripts/install-dependencies.sh installs it)";
+    const RgbImage picture = MakeTestPicture(13, 9);  // 117 colours: one palette
+    {
+        std::ofstream ppm(File("in.ppm"), std::ios::binary);
+        ppm << "P6\n" << picture.width << " " << picture.height << "\n255\n";
+        for (const PixelRgb& p : picture.pixels) ppm << char(p.r) << char(p.g) << char(p.b);
+    }
+    struct Case {
+        const char* what;
+        const char* options;  // between the source and the output
+        uint32_t infoSize;    // the header the file must have, so the case covers what it says
+    };
+    const Case cases[] = {
+        {"BMP3, asked for RLE", "-type palette -compress RLE BMP3:", 40},
+        {"its default for a palette picture", "-type palette ", 124},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        unlink(File("in.bmp").c_str());
+        const std::string command = "convert '" + File("in.ppm") + "' " + c.options + "'" + File("in.bmp") + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        std::ifstream written(File("in.bmp"), std::ios::binary);
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(written), {}};
+        ASSERT_GE(bytes.size(), 34u);
+        EXPECT_EQ(bytes[14] | bytes[15] << 8, int(c.infoSize));
+        EXPECT_EQ(bytes[28], 8) << "bits a pixel";
+        EXPECT_EQ(bytes[30], 1) << "RLE8";
+
+        const CommandOutput run = RunCommand({"--input", File("in.bmp"), "--output", File("out.bmp"), "--x", "2",
+                                              "--y", "1", "--width", "7", "--height", "5"});
+        ASSERT_EQ(run.exit, kCommandSucceeded) << run.err;
+        std::string first;
+        EXPECT_EQ(CountDifferences(ExpectedCommandOutput(picture, BuiltinKind::Invert, {2, 1, 7, 5, true, nullptr}, 0),
+                                   Read("out.bmp"), &first),
+                  0)
+            << first;
+    }
+}
+
+// Unset tracks take the middle half of the picture as far as the tracks reach, and the command says
+// which region it applied: on 3840 x 2160 the tracks' 1024 x 720, not the half's 1920 x 1080.
+TEST_F(HostCommandRun, TheDefaultRegionIsTheOneApplied) {
+    const uint32_t grey = 0x606060;
+    struct Case {
+        int32_t width, height;
+        int32_t x, y, regionWidth, regionHeight;
+        std::string note;  // stderr
+    };
+    const Case cases[] = {
+        {3840, 2160, 960, 540, 1024, 720,
+         "note: the default region, the middle half of the picture (960,540 1920 x 1080), is past the start "
+         "filter's tracks: the region applied is 960,540 1024 x 720\n"},
+        {1600, 900, 400, 225, 800, 450, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        ASSERT_TRUE(WriteBytes(File("in.bmp"), MakeBmp(PlainPictureInRunLengths(c.width, c.height, grey))));
+        const CommandOutput run = RunCommand({"--input", File("in.bmp"), "--output", File("out.bmp")});
+        ASSERT_EQ(run.exit, kCommandSucceeded) << run.err;
+        const std::string region = std::to_string(c.x) + "," + std::to_string(c.y) + " " +
+                                   std::to_string(c.regionWidth) + " x " + std::to_string(c.regionHeight);
+        EXPECT_EQ(run.out, "wrote " + File("out.bmp") + " (" + std::to_string(c.width) + " x " +
+                               std::to_string(c.height) + ", region " + region + ")\n");
+        EXPECT_EQ(run.err, c.note);
+        // The invert filter acts inside the region only: exactly its pixels changed.
+        const RgbImage output = Read("out.bmp");
+        ASSERT_EQ(output.width, c.width);
+        const PixelRgb kept = YcToRgb(RgbToYc(PixelRgb{0x60, 0x60, 0x60}));
+        int64_t inside = 0, outsideChanged = 0;
+        for (int32_t r = 0; r < output.height; ++r)
+            for (int32_t col = 0; col < output.width; ++col) {
+                const PixelRgb& p = output.At(r, col);
+                const bool same = p.r == kept.r && p.g == kept.g && p.b == kept.b;
+                const bool within = col >= c.x && col < c.x + c.regionWidth && r >= c.y && r < c.y + c.regionHeight;
+                if (within && !same) ++inside;
+                if (!within && !same) ++outsideChanged;
+            }
+        EXPECT_EQ(inside, int64_t(c.regionWidth) * c.regionHeight);
+        EXPECT_EQ(outsideChanged, 0);
     }
 }
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "testhost/command/host_command.h"
-#include "testhost/emulator/bmp_image.h"
 #include "testhost/emulator/builtin_filters.h"
+#include "testhost/tools/bmp_image.h"
 #include "tests/support/bmp_fixture.h"
 #include "tests/support/range_model.h"
 
@@ -13,6 +13,13 @@ RgbImage MakeTestPicture(int32_t width, int32_t height);
 
 // The picture as a file of 32 bits a pixel, or of 8 with a palette of its colours (at most 256 pixels).
 BmpPicture PictureInDepth(const RgbImage& picture, uint16_t bitCount);
+
+// The picture run-length coded (RLE8 at 8 bits, RLE4 at 4) with a palette of its colours, at most 256 or 16:
+// runs of equal pixels, each row ended, the picture closed by its end mark.
+BmpPicture PictureInRunLengths(const RgbImage& picture, uint16_t bitCount);
+
+// A picture of one colour whose run-length file is a few bytes a row, however large it is.
+BmpPicture PlainPictureInRunLengths(int32_t width, int32_t height, uint32_t colour);
 
 // region.mask, when set, is the mask as the start filter scales it (width x height PixelYc).
 RgbImage ExpectedCommandOutput(const RgbImage& input, BuiltinKind filter, const ModelRegion& region,

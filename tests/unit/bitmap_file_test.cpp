@@ -5,7 +5,7 @@
 
 #include "testhost/native/native_system_control.h"
 #include "start/bitmap/bitmap_file.h"
-#include "testhost/emulator/file_paths.h"
+#include "testhost/tools/file_paths.h"
 #include "tests/support/bmp_fixture.h"
 #include "tests/support/temporary_folder.h"
 #include "tests/support/test_host.h"

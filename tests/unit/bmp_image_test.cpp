@@ -1,16 +1,26 @@
 // The host's own BMP reading and writing, and the step to and from host frames.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <set>
 #include <string>
 
-#include "testhost/emulator/bmp_image.h"
+#include "testhost/native/native_system_control.h"
+#include "start/bitmap/bitmap_layout.h"
+#include "start/bitmap/pixel_decoder.h"
 #include "testhost/emulator/colour_conversion.h"
+#include "testhost/tools/bmp_image.h"
 #include "tests/support/bmp_fixture.h"
 #include "tests/support/temporary_folder.h"
 
@@ -256,13 +266,16 @@ TEST(BmpImage, WhatIsNoPictureFileEndsAtOnceWithTheReason) {
     }
     if (!permissionsApply) std::printf("note: permissions do not apply to this user; the locked file was not tried\n");
 
-    // Writing: the system's reason follows the path.
-    const std::string readOnly = folder + "/read-only";
+    // Writing: the system's reason follows the path; a folder is named as such, as under wine.
+    const std::string readOnly = folder + "/read-only", lockedOutput = folder + "/locked-output.bmp";
     ASSERT_EQ(mkdir(readOnly.c_str(), 0500), 0);
+    ASSERT_TRUE(WriteBytes(lockedOutput, EncodeBmp(Numbered(2, 2))));
+    ASSERT_EQ(chmod(lockedOutput.c_str(), 0400), 0);
     const Case writes[] = {
         {folder + "/no/such/out.bmp", "cannot create " + folder + "/no/such/out.bmp: " + Reason(ENOENT), true},
-        {folder, "cannot create " + folder + ": " + Reason(EISDIR), true},
+        {folder, "cannot write " + folder + ": it is a folder; give the name of a file to write in it", true},
         {readOnly + "/out.bmp", "cannot create " + readOnly + "/out.bmp: " + Reason(EACCES), permissionsApply},
+        {lockedOutput, "cannot write " + lockedOutput + ": " + Reason(EACCES), permissionsApply},
     };
     for (const Case& c : writes) {
         SCOPED_TRACE(c.path);
@@ -272,6 +285,242 @@ TEST(BmpImage, WhatIsNoPictureFileEndsAtOnceWithTheReason) {
         EXPECT_EQ(error, c.said);
     }
     chmod(locked.c_str(), 0600);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(BmpImage, CompressionsItDoesNotReadAreNamed) {
+    struct Case {
+        const char* what;
+        uint16_t bitCount;
+        uint32_t compression;
+        bool topRowFirst;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"RLE8 at 24 bits", 24, 1, false, "RLE8 needs 8 bits a pixel, not 24"},
+        {"RLE4 at 8 bits", 8, 2, false, "RLE4 needs 4 bits a pixel, not 8"},
+        {"bit fields at 24 bits", 24, 3, false, "bit fields at 24 bits a pixel are not read"},
+        {"a JPEG inside", 24, 4, false, "BMP files holding a JPEG picture are not read"},
+        {"a PNG inside", 24, 5, false, "BMP files holding a PNG picture are not read"},
+        {"an unknown compression", 8, 9, false, "compression 9 is not read"},
+        {"run lengths stored top row first", 8, 1, true,
+         "a negative height: run-length pictures are stored bottom row first"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BmpPicture picture = Picture(c.bitCount, 2, {{0, 0}, {0, 0}}, c.bitCount <= 8 ? std::vector<uint32_t>{0, 1}
+                                                                                        : std::vector<uint32_t>{});
+        picture.compression = c.compression;
+        picture.storeTopRowFirst = c.topRowFirst;
+        if (c.compression == 1 || c.compression == 2) picture.stream = {0, 1};
+        RgbImage untouched = Numbered(1, 1);
+        std::string error;
+        EXPECT_FALSE(DecodeBmp(MakeBmp(picture), &untouched, &error));
+        EXPECT_EQ(error.find(c.said), 0u) << error;
+        EXPECT_EQ(untouched.width, 1);
+    }
+}
+
+// A run-length file of width x rows whose colour i is the grey 16 * i, and the colour indices it shows.
+BmpPicture RunLengthPicture(uint16_t bitCount, int32_t width, int32_t rows, std::vector<uint8_t> stream) {
+    std::vector<uint32_t> palette;
+    for (uint32_t i = 0; i < 16; ++i) palette.push_back(i * 16 * 0x010101);
+    BmpPicture picture = Picture(bitCount, width, std::vector<std::vector<uint32_t>>(size_t(rows)), palette);
+    picture.compression = bitCount == 8 ? 1 : 2;
+    picture.stream = std::move(stream);
+    return picture;
+}
+
+TEST(BmpImage, RunLengthStreamsPutEachPixelWhereTheFormatSays) {
+    struct Case {
+        const char* what;
+        uint16_t bitCount;
+        std::vector<uint8_t> stream;  // its first row is the picture's bottom row
+        std::vector<std::vector<uint8_t>> indices;  // top row first
+    };
+    const Case cases[] = {
+        {"runs, line ends and a literal of an odd count, padded", 8,
+         {4, 1, 0, 0, 2, 2, 2, 3, 0, 0, 0, 3, 4, 5, 6, 0, 1, 7, 0, 1},
+         {{4, 5, 6, 7}, {2, 2, 3, 3}, {1, 1, 1, 1}}},
+        {"a run past the row's end is cut there; the end mark leaves the rest at 0", 8,
+         {6, 1, 0, 0, 1, 2, 0, 1},
+         {{0, 0, 0, 0}, {2, 0, 0, 0}, {1, 1, 1, 1}}},
+        {"a delta moves right and up", 8, {1, 1, 0, 2, 2, 1, 1, 3, 0, 1},
+         {{0, 0, 0, 0}, {0, 0, 0, 3}, {1, 0, 0, 0}}},
+        {"a stream cut inside a literal keeps the pixels it holds", 8, {0, 4, 5, 6},
+         {{0, 0, 0, 0}, {0, 0, 0, 0}, {5, 6, 0, 0}}},
+        {"4 bits: a run alternates its two nibbles", 4, {4, 0x12, 0, 0, 3, 0x34, 0, 0, 0, 3, 0x56, 0x70, 0, 1},
+         {{5, 6, 7, 0}, {3, 4, 3, 0}, {1, 2, 1, 2}}},
+        {"4 bits: a literal of three bytes is padded to four", 4,
+         {0, 5, 0x12, 0x34, 0x50, 0, 0, 0, 2, 0x77, 0, 1},
+         {{0, 0, 0, 0}, {7, 7, 0, 0}, {1, 2, 3, 4}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RgbImage decoded;
+        std::string error;
+        ASSERT_TRUE(DecodeBmp(MakeBmp(RunLengthPicture(c.bitCount, 4, 3, c.stream)), &decoded, &error)) << error;
+        ASSERT_EQ(decoded.width, 4);
+        ASSERT_EQ(decoded.height, 3);
+        for (int32_t r = 0; r < 3; ++r)
+            for (int32_t col = 0; col < 4; ++col)
+                EXPECT_EQ(decoded.At(r, col).g, c.indices[size_t(r)][size_t(col)] * 16) << "row " << r << " column "
+                                                                                          << col;
+    }
+    // An index past the colours the file lists names no colour, wherever the stream puts it.
+    BmpPicture fewColours = RunLengthPicture(8, 4, 1, {2, 0, 1, 2, 0, 1});
+    fewColours.palette.resize(2);
+    RgbImage untouched;
+    std::string error;
+    EXPECT_FALSE(DecodeBmp(MakeBmp(fewColours), &untouched, &error));
+    EXPECT_EQ(error, "colour index 2 past the palette of 2");
+}
+
+int32_t HOST_CALL KeepRgb(PixelYc* destination, const PixelRgb* source, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) destination[i] = PixelYc{source[i].r, source[i].g, source[i].b};
+    return count;
+}
+
+// Runs, literals, line ends, deltas and end marks in any order, past the rows and the row's end now and
+// then, and a stream that may stop anywhere.
+std::vector<uint8_t> RandomRunLengths(std::mt19937& random, bool fourBits, int32_t width, int32_t rows) {
+    auto below = [&](uint32_t n) { return uint32_t(random() % n); };
+    auto pixels = [&] { return uint8_t(fourBits ? below(16) << 4 | below(16) : below(256)); };
+    std::vector<uint8_t> stream;
+    const uint32_t steps = below(uint32_t(rows) * 6 + 4);
+    for (uint32_t step = 0; step < steps; ++step) {
+        const uint32_t kind = below(20);
+        if (kind < 8) {
+            stream.insert(stream.end(), {uint8_t(1 + below(uint32_t(width) + 4)), pixels()});
+        } else if (kind < 13) {
+            const uint8_t count = uint8_t(3 + below(uint32_t(width) + 2));
+            stream.insert(stream.end(), {0, count});
+            const size_t bytes = fourBits ? (count + 1u) / 2 : count;
+            for (size_t i = 0; i < bytes + bytes % 2; ++i) stream.push_back(pixels());
+        } else if (kind < 18) {
+            stream.insert(stream.end(), {0, 0});
+        } else if (kind < 19) {
+            stream.insert(stream.end(), {0, 2, uint8_t(below(5)), uint8_t(below(2))});
+        } else {
+            stream.insert(stream.end(), {0, 1});
+        }
+    }
+    if (below(4) == 0 && !stream.empty()) stream.resize(below(uint32_t(stream.size())));
+    return stream;
+}
+
+// Our host reads its input with its own reader, the start filter its masks with its own: one file, one picture.
+TEST(BmpImage, RunLengthPicturesDecodeAsTheStartFilterReadsThem) {
+    native_system::AllowAllMemory();
+    std::mt19937 random(20260101);
+    for (int trial = 0; trial < 300; ++trial) {
+        const bool fourBits = trial % 2 == 1;
+        const int32_t width = int32_t(1 + random() % 40), rows = int32_t(1 + random() % 12);
+        BmpPicture picture = RunLengthPicture(fourBits ? 4 : 8, width, rows, {});
+        picture.palette.clear();
+        for (uint32_t i = 0; i < (fourBits ? 16u : 256u); ++i) picture.palette.push_back(random() & 0xFFFFFF);
+        picture.stream = RandomRunLengths(random, fourBits, width, rows);
+        const std::vector<uint8_t> file = MakeBmp(picture);
+        SCOPED_TRACE("trial " + std::to_string(trial));
+
+        RgbImage ours;
+        std::string error;
+        ASSERT_TRUE(DecodeBmp(file, &ours, &error)) << error;
+        BitmapLayout layout;
+        ASSERT_TRUE(ReadBitmapLayout(ByteSpan{file.data(), file.size()}, &layout));
+        std::vector<PixelYc> theirs(size_t(width) * size_t(rows));
+        ASSERT_TRUE(RenderMask(ByteSpan{file.data(), file.size()}, layout, theirs.data(), width, rows, KeepRgb));
+        int differences = 0;
+        for (size_t i = 0; i < theirs.size() && differences < 3; ++i) {
+            const PixelRgb& p = ours.pixels[i];
+            if (p.r == theirs[i].y && p.g == theirs[i].cb && p.b == theirs[i].cr) continue;
+            ++differences;
+            ADD_FAILURE() << "pixel " << i % size_t(width) << ", " << i / size_t(width);
+        }
+    }
+}
+
+std::vector<uint8_t> FileBytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
+}
+
+std::set<std::string> FolderEntries(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
+    return names;
+}
+
+// Files of more than limit bytes cannot be written while it lives: the write fails part-way with
+// EFBIG, as a full disk fails it with ENOSPC, for root and users alike.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*previous_)(int) = nullptr;
+};
+
+TEST(BmpImage, AWriteThatFailsPartWayLeavesTheOldFileAndNothingBesideIt) {
+    const std::string folder = MakeTemporaryFolder("bmp-image-whole");
+    ASSERT_FALSE(folder.empty());
+    const std::string existing = folder + "/out.bmp", absent = folder + "/new.bmp";
+    const RgbImage small = Numbered(3, 3), large = Numbered(100, 100);  // 30054 bytes
+    std::string error;
+    ASSERT_TRUE(WriteBmpFile(existing, small, &error)) << error;
+    ASSERT_EQ(chmod(existing.c_str(), 0640), 0);
+    const std::vector<uint8_t> before = FileBytes(existing);
+    for (const std::string& path : {existing, absent}) {
+        SCOPED_TRACE(path);
+        bool written;
+        {
+            FileSizeLimit limit(4096);
+            written = WriteBmpFile(path, large, &error);
+        }
+        EXPECT_FALSE(written);
+        EXPECT_EQ(error, "cannot write " + path + ": " + Reason(EFBIG));
+        EXPECT_EQ(FileBytes(existing), before);
+        EXPECT_EQ(FolderEntries(folder), std::set<std::string>{"out.bmp"}) << "no partial file";
+    }
+
+    // Without the limit the new picture replaces the old one whole, keeping who may read it.
+    ASSERT_TRUE(WriteBmpFile(existing, large, &error)) << error;
+    EXPECT_EQ(FileBytes(existing), EncodeBmp(large));
+    struct stat info {};
+    ASSERT_EQ(stat(existing.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    EXPECT_EQ(FolderEntries(folder), std::set<std::string>{"out.bmp"});
+
+    // A link stays a link, the file it names is replaced; a FIFO is written as it is, not replaced.
+    const std::string link = folder + "/link.bmp", fifo = folder + "/fifo.bmp";
+    ASSERT_EQ(symlink("out.bmp", link.c_str()), 0);
+    ASSERT_TRUE(WriteBmpFile(link, small, &error)) << error;
+    struct stat linkInfo {};
+    ASSERT_EQ(lstat(link.c_str(), &linkInfo), 0);
+    EXPECT_TRUE(S_ISLNK(linkInfo.st_mode));
+    EXPECT_EQ(FileBytes(existing), EncodeBmp(small));
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_TRUE(WriteBmpFile(fifo, small, &error)) << error;
+    std::vector<uint8_t> piped(EncodeBmp(small).size() + 1);
+    EXPECT_EQ(read(reader, piped.data(), piped.size()), ssize_t(piped.size() - 1));
+    close(reader);
+    struct stat fifoInfo {};
+    ASSERT_EQ(lstat(fifo.c_str(), &fifoInfo), 0);
+    EXPECT_TRUE(S_ISFIFO(fifoInfo.st_mode));
+    EXPECT_EQ(FolderEntries(folder), (std::set<std::string>{"fifo.bmp", "link.bmp", "out.bmp"}));
     std::filesystem::remove_all(folder);
 }
 

@@ -8,7 +8,7 @@
 #include "testhost/command/command_options.h"
 #include "testhost/command/host_command.h"
 #include "testhost/command/pair_run.h"
-#include "testhost/emulator/file_paths.h"
+#include "testhost/tools/file_paths.h"
 
 namespace {
 using Args = std::vector<std::string>;
@@ -27,28 +27,34 @@ TEST(HostCommandOptions, NoArgumentsAskForTheDemonstration) {
     EXPECT_EQ(options.filter, BuiltinKind::Grey);
 }
 
-TEST(HostCommandOptions, APictureRunTakesEverySetting) {
-    HostCommandOptions options;
-    std::string error;
-    ASSERT_TRUE(ParseHostCommand({"--input", "in.bmp", "--output", "out.bmp", "--filter", "blur", "--x", "3", "--y",
-                                  "720", "--width", "1024", "--height", "0", "--inside", "--preview", "--mask",
-                                  "m.bmp", "--slot", "100", "--plugins", "dir", "--stride-extra", "5"},
-                                 &options, &error))
-        << error;
-    EXPECT_FALSE(options.demo);
-    EXPECT_EQ(options.input, "in.bmp");
-    EXPECT_EQ(options.output, "out.bmp");
-    EXPECT_EQ(options.filter, BuiltinKind::BoxBlur);
-    EXPECT_EQ(options.x, 3);
-    EXPECT_EQ(options.y, 720);
-    EXPECT_EQ(options.width, 1024);
-    EXPECT_EQ(options.height, 0);
-    EXPECT_FALSE(options.keepInside);
-    EXPECT_TRUE(options.preview);
-    EXPECT_EQ(options.maskFile, "m.bmp");
-    EXPECT_EQ(options.slot, 100);
-    EXPECT_EQ(options.pluginFolder, "dir");
-    EXPECT_EQ(options.strideExtra, 5);
+TEST(HostCommandOptions, APictureRunTakesEverySettingInEitherSpelling) {
+    // Each value as the next argument, and the same after "=" (a value may hold "=" itself).
+    const Args apart = {"--input", "in.bmp", "--output", "out.bmp", "--filter", "blur", "--x", "3", "--y", "720",
+                        "--width", "1024", "--height", "0", "--inside", "--preview", "--mask", "m=1.bmp", "--slot",
+                        "100", "--plugins", "dir", "--stride-extra", "5"};
+    const Args joined = {"--input=in.bmp", "--output=out.bmp", "--filter=blur", "--x=3", "--y=720", "--width=1024",
+                         "--height=0", "--inside", "--preview", "--mask=m=1.bmp", "--slot=100", "--plugins=dir",
+                         "--stride-extra=5"};
+    for (const Args& args : {apart, joined}) {
+        SCOPED_TRACE(args.front());
+        HostCommandOptions options;
+        std::string error;
+        ASSERT_TRUE(ParseHostCommand(args, &options, &error)) << error;
+        EXPECT_FALSE(options.demo);
+        EXPECT_EQ(options.input, "in.bmp");
+        EXPECT_EQ(options.output, "out.bmp");
+        EXPECT_EQ(options.filter, BuiltinKind::BoxBlur);
+        EXPECT_EQ(options.x, 3);
+        EXPECT_EQ(options.y, 720);
+        EXPECT_EQ(options.width, 1024);
+        EXPECT_EQ(options.height, 0);
+        EXPECT_FALSE(options.keepInside);
+        EXPECT_TRUE(options.preview);
+        EXPECT_EQ(options.maskFile, "m=1.bmp");
+        EXPECT_EQ(options.slot, 100);
+        EXPECT_EQ(options.pluginFolder, "dir");
+        EXPECT_EQ(options.strideExtra, 5);
+    }
 }
 
 TEST(HostCommandOptions, DefaultsLeaveTheRegionToThePicture) {
@@ -119,6 +125,20 @@ TEST(HostCommandOptions, RefusalsNameTheProblem) {
         {{"--x", "4"}, "the region options need --input"},
         {{"--preview"}, "the region options need --input"},
         {{"--mask", "m.bmp"}, "--mask needs --input"},
+        // Each option once, in either spelling: a second value would silently win.
+        {with({"--x", "10", "--x", "20"}), "--x is given twice"},
+        {with({"--x=10", "--x", "10"}), "--x is given twice"},
+        {with({"--mask", "m.bmp", "--mask=n.bmp"}), "--mask is given twice"},
+        {with({"--input=c.bmp"}), "--input is given twice"},
+        {with({"--preview", "--preview"}), "--preview is given twice"},
+        {with({"--inside", "--inside"}), "--inside is given twice"},
+        {with({"--preview=yes"}), "--preview takes no value"},
+        {with({"--frobnicate=1"}), "unknown option \"--frobnicate\""},
+        {with({"--x="}), "--x takes a whole number, not \"\""},
+        {{"--input=", "--output", "b.bmp"}, "--input needs a file name"},
+        {{"--input", "a.bmp", "--output", ""}, "--output needs a file name"},
+        {with({"--plugins="}), "--plugins needs a folder name"},
+        {{"--demo-folder", ""}, "--demo-folder needs a folder name"},
     };
     for (const Case& c : cases) {
         std::string joined;
@@ -223,6 +243,49 @@ TEST(HostCommand, OnlyHelpShowsTheUsageAndMisuseSaysWhyInOneLine) {
         EXPECT_EQ(misuse.exit, kCommandMisused);
         EXPECT_EQ(misuse.err, std::string("velmora-host: ") + c.reason + "\nsee velmora-host --help\n");
         EXPECT_TRUE(misuse.out.empty());
+    }
+}
+
+// Under Windows a name that the system's code page cannot write arrives changed; the command says so,
+// before it looks for anything by that name (here no plug-ins are needed).
+TEST(HostCommand, NamesTheCodePageCouldNotHoldAreNamedAsSuch) {
+    struct Case {
+        Args args;
+        size_t lost;      // the argument that lost a character
+        std::string said;  // the whole of stderr
+        int exit;
+    };
+    const std::string reading = ": its name has characters that the system's code page (932) cannot write, which "
+                                "reach this program as others (as shown); rename it, or the folders it is in, with "
+                                "that code page's characters only (Japanese, letters, digits), or move it to a "
+                                "folder so named\n";
+    const std::string writing = ": its name has characters that the system's code page (932) cannot write, which "
+                                "reach this program as others (as shown); give a name, in a folder, written with "
+                                "that code page's characters only (Japanese, letters, digits)\n";
+    const Case cases[] = {
+        {{"--input", "?in.bmp", "--output", "b.bmp"}, 1, "error: the input ?in.bmp" + reading, kCommandFailed},
+        {{"--input", "a.bmp", "--output", "?.bmp"}, 3, "error: the output ?.bmp" + writing, kCommandFailed},
+        {{"--input", "a.bmp", "--output", "b.bmp", "--mask=d\\??mask.bmp"}, 4,
+         "error: the mask d\\??mask.bmp" + reading, kCommandFailed},
+        {{"--plugins", "?"}, 1, "error: the plug-ins' folder ?" + reading, kCommandFailed},
+        {{"--demo-folder", "?demo"}, 1, "error: the demonstration's folder ?demo" + writing, kCommandFailed},
+        // A misused argument is a misuse first, whatever its characters.
+        {{"--filter", "?"}, 1,
+         "velmora-host: unknown filter \"?\" (invert, grey, blur or none)\nsee velmora-host --help\n", kCommandMisused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        std::ostringstream out, err;
+        HostCommandEnvironment environment;
+        environment.pluginFolders = {"/nonexistent-velmora"};
+        environment.out = &out;
+        environment.err = &err;
+        environment.lostArguments.assign(c.args.size(), false);
+        environment.lostArguments[c.lost] = true;
+        environment.codePage = 932;
+        EXPECT_EQ(RunHostCommand(c.args, environment), c.exit);
+        EXPECT_EQ(err.str(), c.said);
+        EXPECT_TRUE(out.str().empty());
     }
 }
 

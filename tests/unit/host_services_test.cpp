@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "start/start_callbacks.h"
 #include "testhost/emulator/builtin_filters.h"
@@ -66,6 +69,59 @@ TEST(HostFilterList, ListsFiltersInTheOrderTheTestSetsAndReportsActivity) {
     host.SetActive(a, false);
     EXPECT_EQ(services.isFilterActive(&a->record), 0);
     EXPECT_EQ(services.isFilterActive(&b->record), 1);
+}
+
+// A filter that asks the host what an apply filter asks: the list of filters, through the
+// services its own record carries, kept in its store; and whether the first listed is on.
+int32_t HOST_CALL ListingInit(FilterTable* record) {
+    std::string seen;
+    for (int32_t i = 0; FilterTable* listed = record->services->getFilterByIndex(i); ++i)
+        seen += std::string(listed->name) + " ";
+    record->services->saveIniString(record, "Seen", seen.c_str());
+    record->services->redrawSettingsWindow(record);
+    return 1;
+}
+int32_t HOST_CALL FirstActiveIntoFrame(FilterTable* record, FrameInfo* frame) {
+    frame->editBuffer[0].y = int16_t(record->services->isFilterActive(record->services->getFilterByIndex(0)));
+    return 1;
+}
+
+TEST(HostServicesTable, HostsAliveAtOnceEachServeTheirOwnFilters) {
+    std::vector<std::unique_ptr<Host>> hosts;
+    std::vector<std::vector<std::string>> names(kMostHostsAlive);
+    std::vector<std::vector<HostedFilter*>> filters(kMostHostsAlive);
+    for (int h = 0; h < kMostHostsAlive; ++h) {
+        ASSERT_NO_THROW(hosts.push_back(std::make_unique<Host>()));
+        for (int f = 0; f < 2; ++f) names[size_t(h)].push_back("host" + std::to_string(h) + "." + std::to_string(f));
+        for (const std::string& name : names[size_t(h)]) {
+            FilterTable table;
+            table.name = name.c_str();
+            table.initFilter = ListingInit;
+            table.processFrame = FirstActiveIntoFrame;
+            filters[size_t(h)].push_back(hosts.back()->AddFilter(table));
+        }
+        if (h % 3 == 0) hosts.back()->SetActive(filters[size_t(h)][0], false);
+    }
+    EXPECT_THROW(Host oneTooMany, std::length_error);
+    // Hosts made before and after the ones that go keep serving their own filters.
+    for (int h = 1; h < kMostHostsAlive; h += 4) hosts[size_t(h)].reset();
+    for (int h = 0; h < kMostHostsAlive; ++h) {
+        if (!hosts[size_t(h)]) continue;
+        SCOPED_TRACE("host " + std::to_string(h));
+        hosts[size_t(h)]->InitAll();
+        for (HostedFilter* filter : filters[size_t(h)]) {
+            std::string seen;
+            ASSERT_TRUE(filter->store->Load("Seen", &seen));
+            EXPECT_EQ(seen, names[size_t(h)][0] + " " + names[size_t(h)][1] + " ");
+            EXPECT_EQ(filter->redrawCount, 1);
+            HostFrame frame(1, 1, 1, 1);
+            hosts[size_t(h)]->ProcessFrame(filter, frame);
+            EXPECT_EQ(frame.At(0, 0).y, h % 3 == 0 ? 0 : 1);
+        }
+    }
+    // An entry given back serves the next host made.
+    hosts[1] = std::make_unique<Host>();
+    EXPECT_EQ(hosts[1]->Services().getFilterByIndex(0), nullptr);
 }
 
 TEST(HostSettingsStore, LongValuesAreCutToTheCallersBuffer) {

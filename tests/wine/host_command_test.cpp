@@ -4,15 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "start/start_texts.h"
+#include "testhost/command/command_line.h"
 #include "testhost/command/host_command.h"
 #include "testhost/command/terminal_text.h"
 #include "testhost/emulator/colour_conversion.h"
-#include "testhost/emulator/file_paths.h"
 #include "testhost/emulator/host.h"
+#include "testhost/tools/file_paths.h"
 #include "testhost/tools/sample_pictures.h"
 #include "tests/support/bmp_fixture.h"
 #include "tests/support/command_expectation.h"
@@ -24,6 +30,20 @@ CommandOutput RunCommand(const std::vector<std::string>& args) {
     HostCommandEnvironment environment;
     environment.pluginFolders = {ProgramFolder()};
     return RunCommandCapturing(args, environment);
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::string name = found.cFileName;
+        if (name != "." && name != "..") names.push_back(name);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 RgbImage ReadPicture(const std::string& path) {
@@ -64,6 +84,8 @@ TEST(HostCommandUnderWine, RectangleChainMatchesTheModel) {
                   0)
             << first;
     }
+    // The second run replaced the first one's picture: nothing of its own write is left beside it.
+    EXPECT_EQ(FolderEntries(folder), (std::vector<std::string>{"in.bmp", "out.bmp"}));
 }
 
 TEST(HostCommandUnderWine, SlotNamesKeepDoubleByteCharacters) {
@@ -140,9 +162,13 @@ TEST(HostCommandUnderWine, TextReachesTheTerminalAsUtf8) {
 TEST(HostCommandUnderWine, FilesThatCannotBeReadOrWrittenSayWhy) {
     const std::string folder = MakeTemporaryFolder("command-files");
     const std::string in = folder + "\\in.bmp", out = folder + "\\out.bmp", empty = folder + "\\empty.bmp";
+    const std::string locked = folder + "\\locked.bmp", subfolder = folder + "\\folder.bmp";
     std::string error;
     ASSERT_TRUE(WriteBmpFile(in, MakeTestPicture(4, 4), &error)) << error;
     ASSERT_TRUE(WriteBytes(empty, {}));
+    ASSERT_TRUE(WriteBytes(locked, {'B', 'M'}));
+    ASSERT_TRUE(SetFileAttributesA(locked.c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(CreateDirectoryA(subfolder.c_str(), nullptr));
     struct Case {
         std::vector<std::string> args;
         std::string said;  // the whole of stderr: one line
@@ -156,6 +182,10 @@ TEST(HostCommandUnderWine, FilesThatCannotBeReadOrWrittenSayWhy) {
          "error: cannot open the mask " + folder + "\\gone.bmp: " + std::strerror(ENOENT)},
         {{"--input", in, "--output", folder + "\\no\\such\\out.bmp"},
          "error: cannot create " + folder + "\\no\\such\\out.bmp: " + std::strerror(ENOENT)},
+        // The same words as natively, where the system's own would differ.
+        {{"--input", in, "--output", subfolder},
+         "error: cannot write " + subfolder + ": it is a folder; give the name of a file to write in it"},
+        {{"--input", in, "--output", locked}, "error: cannot write " + locked + ": " + std::strerror(EACCES)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.said);
@@ -164,23 +194,63 @@ TEST(HostCommandUnderWine, FilesThatCannotBeReadOrWrittenSayWhy) {
         EXPECT_EQ(run.err, c.said + "\n");
         EXPECT_EQ(GetFileAttributesA(out.c_str()), INVALID_FILE_ATTRIBUTES) << "nothing written";
     }
+    // The read-only file is as it was, and no write of the command is left beside it.
+    std::ifstream lockedFile(locked, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(lockedFile), {}), "BM");
+    lockedFile.close();
+    EXPECT_EQ(FolderEntries(folder), (std::vector<std::string>{"empty.bmp", "folder.bmp", "in.bmp", "locked.bmp"}));
+    SetFileAttributesA(locked.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
-TEST(HostCommandUnderWine, InputsOf32And8BitsRunLikeTheirColours) {
+// Under Windows the arguments arrive in the ANSI code page (932 here); what it cannot hold is lost.
+TEST(HostCommandUnderWine, TheCodePageTellsWhichNamesArriveWhole) {
+    struct Case {
+        const wchar_t* name;
+        bool fits;
+    };
+    const Case cases[] = {
+        {L"mask.bmp", true},
+        {L"C:\\\u8868\\\u661f.bmp", true},  // C:\表\星.bmp
+        {L"\uD55C\uAE00.bmp", false},           // Hangul
+        {L"caf\u00E9.bmp", false},               // Shift-JIS has no é; a best fit would make it e
+        {L"\U0001F600.bmp", false},              // an emoji
+        {L"", true},
+    };
+    ASSERT_EQ(GetACP(), 932u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.name)));
+        EXPECT_EQ(FitsCodePage(c.name), c.fits);
+    }
+}
+
+TEST(HostCommandUnderWine, InputsOfEachDepthRunLikeTheirColours) {
     const std::string folder = MakeTemporaryFolder("command-depths");
     const std::string input = folder + "\\in.bmp", output = folder + "\\out.bmp";
     const RgbImage picture = MakeTestPicture(6, 5);
-    const BmpPicture files[] = {PictureInDepth(picture, 32), PictureInDepth(picture, 8)};
-    for (const BmpPicture& file : files) {
-        SCOPED_TRACE(file.bitCount);
-        ASSERT_TRUE(WriteBytes(input, MakeBmp(file)));
+    RgbImage fewColours = picture;  // sixteen colours at most, for 4-bit run lengths
+    for (int32_t r = 0; r < picture.height; ++r)
+        for (int32_t c = 0; c < picture.width; ++c) fewColours.At(r, c) = picture.At(0, (r + c) % picture.width);
+    struct Case {
+        const char* what;
+        BmpPicture file;
+        const RgbImage& expected;
+    };
+    const Case cases[] = {
+        {"32 bits", PictureInDepth(picture, 32), picture},
+        {"8 bits", PictureInDepth(picture, 8), picture},
+        {"RLE8", PictureInRunLengths(picture, 8), picture},
+        {"RLE4", PictureInRunLengths(fewColours, 4), fewColours},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteBytes(input, MakeBmp(c.file)));
         const CommandOutput run = RunCommand({"--input", input, "--output", output, "--x", "1", "--y", "2",
                                               "--width", "3", "--height", "2"});
         ASSERT_EQ(run.exit, kCommandSucceeded) << run.err;
         const ModelRegion region{1, 2, 3, 2, true, nullptr};
         std::string first;
-        EXPECT_EQ(CountDifferences(ExpectedCommandOutput(picture, BuiltinKind::Invert, region, 0), ReadPicture(output),
-                                   &first),
+        EXPECT_EQ(CountDifferences(ExpectedCommandOutput(c.expected, BuiltinKind::Invert, region, 0),
+                                   ReadPicture(output), &first),
                   0)
             << first;
     }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "pair/range_state.h"
-#include "testhost/emulator/file_paths.h"
+#include "testhost/tools/file_paths.h"
 #include "testhost/emulator/host.h"
 #include "tests/support/loaded_chain.h"
 

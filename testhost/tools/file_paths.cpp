@@ -1,4 +1,4 @@
-#include "testhost/emulator/file_paths.h"
+#include "testhost/tools/file_paths.h"
 
 #include <sys/stat.h>
 

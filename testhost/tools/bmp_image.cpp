@@ -1,7 +1,8 @@
-#include "testhost/emulator/bmp_image.h"
+#include "testhost/tools/bmp_image.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -10,12 +11,14 @@
 #include <new>
 
 #include "testhost/emulator/colour_conversion.h"
-#include "testhost/emulator/file_paths.h"
+#include "testhost/tools/file_paths.h"
+#include "testhost/tools/whole_file.h"
 
 namespace {
 constexpr uint32_t kFileHeaderSize = 14;
 constexpr uint32_t kInfoHeaderSize = 40;
-constexpr uint32_t kBitFields = 3;  // compression: 32-bit pixels split by three channel masks
+// Compression: run lengths of 8-bit or 4-bit colour indices, or 32-bit pixels split by three channel masks.
+constexpr uint32_t kRle8 = 1, kRle4 = 2, kBitFields = 3;
 // Field offsets from the file's start.
 constexpr size_t kOffPixelOffset = 10, kOffInfoSize = 14, kOffWidth = 18, kOffHeight = 22, kOffBitCount = 28,
                  kOffCompression = 30, kOffColoursUsed = 46, kOffChannelMasks = 54;
@@ -48,9 +51,23 @@ struct BmpLayout {
     uint32_t pixelOffset = 0, infoSize = 0, bitCount = 0, compression = 0, paletteSize = 0;
     int32_t width = 0, height = 0;
     bool topDown = false;
+    bool runLengths = false;  // RLE8 or RLE4: the pixels are a stream up to the file's end
     uint64_t stride = 0;
-    uint64_t bytesNeeded = 0;  // up to the last pixel of the last row
+    uint64_t bytesNeeded = 0;  // up to the last pixel of the last row; a stream's start for run lengths
 };
+
+// Why a compression is not read, naming what is.
+std::string CompressionRefusal(uint32_t compression, uint32_t bitCount) {
+    const std::string read = " (read: none, RLE8 at 8 bits, RLE4 at 4 bits, bit fields at 32 bits)";
+    switch (compression) {
+        case kRle8: return "RLE8 needs 8 bits a pixel, not " + std::to_string(bitCount) + read;
+        case kRle4: return "RLE4 needs 4 bits a pixel, not " + std::to_string(bitCount) + read;
+        case kBitFields: return "bit fields at " + std::to_string(bitCount) + " bits a pixel are not read" + read;
+        case 4: return "BMP files holding a JPEG picture are not read" + read;
+        case 5: return "BMP files holding a PNG picture are not read" + read;
+        default: return "compression " + std::to_string(compression) + " is not read" + read;
+    }
+}
 
 bool ReadLayout(const uint8_t* bytes, size_t size, BmpLayout* layout, std::string* error) {
     if (size < kFileHeaderSize + kInfoHeaderSize) return Fail(error, "too short for a BMP file");
@@ -67,14 +84,17 @@ bool ReadLayout(const uint8_t* bytes, size_t size, BmpLayout* layout, std::strin
     const bool palette = l.bitCount == 1 || l.bitCount == 4 || l.bitCount == 8;
     if (!palette && l.bitCount != 24 && l.bitCount != 32)
         return Fail(error, std::to_string(l.bitCount) + "-bit BMP files are not read (1, 4, 8, 24 and 32 are)");
-    if (l.compression != 0 && !(l.bitCount == 32 && l.compression == kBitFields))
-        return Fail(error, "compressed BMP files are not read");
+    l.runLengths = (l.compression == kRle8 && l.bitCount == 8) || (l.compression == kRle4 && l.bitCount == 4);
+    if (l.compression != 0 && !l.runLengths && !(l.bitCount == 32 && l.compression == kBitFields))
+        return Fail(error, CompressionRefusal(l.compression, l.bitCount));
     // Negative heights mark top-down files; INT32_MIN has no positive counterpart.
     if (l.width <= 0 || l.width > kMaxBmpSide || storedHeight == 0 || storedHeight < -kMaxBmpSide ||
         storedHeight > kMaxBmpSide)
         return Fail(error, "unsupported picture size " + SizeText(l.width, storedHeight));
     l.topDown = storedHeight < 0;
     l.height = l.topDown ? -storedHeight : storedHeight;
+    if (l.runLengths && l.topDown)
+        return Fail(error, "a negative height: run-length pictures are stored bottom row first");
     if (palette) {
         const uint32_t used = ReadU32(bytes, kOffColoursUsed);
         const uint32_t most = 1u << l.bitCount;
@@ -87,9 +107,10 @@ bool ReadLayout(const uint8_t* bytes, size_t size, BmpLayout* layout, std::strin
                                 (l.compression == kBitFields && l.infoSize == kInfoHeaderSize ? 12 : 0);
     if (l.pixelOffset < headersEnd) return Fail(error, "pixel rows start inside the headers");
     l.stride = RowStride(l.width, l.bitCount);
-    // The last row needs only its pixels, not its padding.
-    l.bytesNeeded = uint64_t(l.pixelOffset) + l.stride * uint64_t(l.height - 1) +
-                    (uint64_t(l.width) * l.bitCount + 7) / 8;
+    // The last row needs only its pixels, not its padding; a stream may be of any length.
+    l.bytesNeeded = l.runLengths ? uint64_t(l.pixelOffset)
+                                 : uint64_t(l.pixelOffset) + l.stride * uint64_t(l.height - 1) +
+                                       (uint64_t(l.width) * l.bitCount + 7) / 8;
     *layout = l;
     return true;
 }
@@ -109,6 +130,48 @@ struct Channel {
         return uint8_t(value * 255 / ((1u << bits) - 1));
     }
 };
+
+// The colour indices of a run-length stream, into width x height indices top row first. The stream
+// runs bottom row first; a run is cut at its row's end, the stream ends at its end-of-picture mark,
+// past the last row or at its last byte, and pixels it never reaches keep index 0.
+void DecodeRunLengths(const uint8_t* stream, size_t size, bool fourBits, int32_t width, int32_t height,
+                      uint8_t* indices) {
+    // 64 bits: deltas and runs may take the position far past the picture.
+    int64_t row = 0, column = 0;
+    auto put = [&](uint8_t index) {
+        if (column < width && row < height) indices[size_t(height - 1 - row) * size_t(width) + size_t(column)] = index;
+        ++column;
+    };
+    // Pixel k of a run's bytes: at 4 bits each byte holds two, high nibble first.
+    auto pixelOf = [&](const uint8_t* bytes, uint32_t k) -> uint8_t {
+        if (!fourBits) return bytes[k];
+        return k % 2 == 0 ? uint8_t(bytes[k / 2] >> 4) : uint8_t(bytes[k / 2] & 0x0F);
+    };
+    size_t at = 0;
+    while (row < height && size - at >= 2) {
+        const uint8_t count = stream[at], code = stream[at + 1];
+        at += 2;
+        if (count > 0) {  // count pixels of one byte, its two nibbles in turn at 4 bits
+            for (uint32_t k = 0; k < count; ++k) put(pixelOf(&code, fourBits ? k % 2 : 0));
+        } else if (code == 0) {  // end of the row
+            ++row;
+            column = 0;
+        } else if (code == 1) {  // end of the picture
+            return;
+        } else if (code == 2) {  // move right and up
+            if (size - at < 2) return;
+            column += stream[at];
+            row += stream[at + 1];
+            at += 2;
+        } else {  // code pixels as they stand, padded to whole 16-bit words
+            const size_t bytes = fourBits ? (size_t(code) + 1) / 2 : code;
+            const size_t present = std::min(bytes, size - at);
+            for (uint32_t k = 0; k < code && (fourBits ? k / 2 : k) < present; ++k) put(pixelOf(stream + at, k));
+            if (present < bytes) return;
+            at += std::min(size - at, (bytes + 1) / 2 * 2);
+        }
+    }
+}
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -140,6 +203,20 @@ bool DecodeBmp(const std::vector<uint8_t>& bytes, RgbImage* image, std::string* 
     }
 
     RgbImage decoded(l.width, l.height);
+    if (l.runLengths) {
+        std::vector<uint8_t> indices(size_t(l.width) * size_t(l.height), 0);
+        DecodeRunLengths(bytes.data() + l.pixelOffset, bytes.size() - l.pixelOffset, l.compression == kRle4,
+                         l.width, l.height, indices.data());
+        for (size_t i = 0; i < indices.size(); ++i) {
+            if (indices[i] >= l.paletteSize)
+                return Fail(error, "colour index " + std::to_string(indices[i]) + " past the palette of " +
+                                       std::to_string(l.paletteSize));
+            const uint8_t* entry = palette + 4 * size_t(indices[i]);
+            decoded.pixels[i] = PixelRgb{entry[0], entry[1], entry[2]};
+        }
+        *image = std::move(decoded);
+        return true;
+    }
     for (int32_t fileRow = 0; fileRow < l.height; ++fileRow) {
         const uint8_t* row = bytes.data() + l.pixelOffset + l.stride * uint64_t(fileRow);
         const int32_t pictureRow = l.topDown ? fileRow : l.height - 1 - fileRow;
@@ -193,8 +270,11 @@ bool ReadBmpFile(const std::string& path, RgbImage* image, std::string* error) {
         if (layout.bytesNeeded > fileSize)
             return Fail(error, path + ": file of " + std::to_string(fileSize) + " bytes is too short for " +
                                    SizeText(layout.width, layout.height) + " pixels");
-        if (layout.bytesNeeded > SIZE_MAX / 2) throw std::bad_alloc();
-        if (!ReadBytes(file.get(), layout.bytesNeeded - bytes.size(), &bytes) && std::ferror(file.get()))
+        // A run-length stream is as long as the rest of the file.
+        const uint64_t toRead = layout.runLengths ? fileSize : layout.bytesNeeded;
+        if (toRead > SIZE_MAX / 2) throw std::bad_alloc();
+        if (!ReadBytes(file.get(), toRead - std::min<uint64_t>(toRead, bytes.size()), &bytes) &&
+            std::ferror(file.get()))
             return Fail(error, "cannot read " + path + ": " + std::strerror(errno));
         if (!DecodeBmp(bytes, image, &why)) return Fail(error, path + ": " + why);
     } catch (const std::bad_alloc&) {
@@ -234,15 +314,7 @@ bool WriteBmpFile(const std::string& path, const RgbImage& image, std::string* e
     if (image.width <= 0 || image.height <= 0 || image.width > kMaxBmpSide || image.height > kMaxBmpSide)
         return Fail(error, "cannot write a picture of " + std::to_string(image.width) + " x " +
                                std::to_string(image.height) + " pixels");
-    const std::vector<uint8_t> bytes = EncodeBmp(image);
-    FilePointer file(std::fopen(path.c_str(), "wb"));
-    if (!file) return Fail(error, "cannot create " + path + ": " + std::strerror(errno));
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
-    const int writeError = errno;
-    const bool closed = std::fclose(file.release()) == 0;
-    if (!written || !closed)
-        return Fail(error, "cannot write " + path + ": " + std::strerror(written ? errno : writeError));
-    return true;
+    return WriteWholeFile(path, EncodeBmp(image), error);
 }
 
 HostFrame FrameFromImage(const RgbImage& image, int32_t strideExtra) {

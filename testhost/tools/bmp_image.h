@@ -26,9 +26,10 @@ struct RgbImage {
 // Largest width or height read or written, so that sizes never overflow.
 constexpr int32_t kMaxBmpSide = 32768;
 
-// Uncompressed files of 1, 4 or 8 bits (palette or grey), 24 bits, or 32 bits (plain
-// or with channel masks); bottom-up (positive height) or top-down (negative).
-// On failure image is left as it was and error says why.
+// Files of 1, 4 or 8 bits (palette or grey), uncompressed or, at 8 and 4 bits, run-length
+// coded (RLE8, RLE4: pixels the stream skips take colour 0), 24 bits, or 32 bits (plain or
+// with channel masks); bottom-up (positive height) or, uncompressed, top-down (negative).
+// A header of 40 bytes or more. On failure image is left as it was and error says why.
 bool DecodeBmp(const std::vector<uint8_t>& bytes, RgbImage* image, std::string* error);
 // Refuses what is no regular file before opening it, and reads no more than the
 // headers announce, so a device or a FIFO ends at once with the reason.
@@ -39,6 +40,7 @@ bool CheckFileToRead(const std::string& path, const std::string& subject, std::s
 
 // Bottom-up rows padded to 4 bytes, 40-byte info header.
 std::vector<uint8_t> EncodeBmp(const RgbImage& image);
+// The whole file or nothing: a failed write leaves what was at path as it was (WriteWholeFile).
 bool WriteBmpFile(const std::string& path, const RgbImage& image, std::string* error);
 
 // A frame of the picture's size whose rows are strideExtra pixels longer than
