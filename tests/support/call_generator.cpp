@@ -1064,7 +1064,13 @@ struct CallRunner::Driver {
         ++figures.framesCompared;
         if (metMask) ++figures.maskFrames;
         // An empty frame has no pixels to compare (and no buffer to hand memcmp).
-        if (!frame.pixels.empty() && !SamePixels(frame.pixels, model)) Fault("the frame differs from the model");
+        if (frame.pixels.empty() || SamePixels(frame.pixels, model)) return;
+        size_t i = 0;
+        while (SamePixel(frame.pixels[i], model[i])) ++i;
+        const PixelYc got = frame.pixels[i], want = model[i];
+        Fault(Text("the frame differs from the model at row ", i / size_t(maxWidth), ", column ", i % size_t(maxWidth),
+                   ": ", got.y, ",", got.cb, ",", got.cr, " for ", want.y, ",", want.cb, ",", want.cr, " (",
+                   maskMode ? "mask" : "rectangle", " mode)"));
     }
 
     // ---- reports ----

@@ -41,8 +41,8 @@ struct CallPlan {
 };
 CallPlan CallPlanFromEnvironment();
 
-// One run in its own host; the libraries are reset before and after. VELMORA_CALLS_TRACE=1
-// prints every call as it is made.
+// One run in its own host, its files in folder, which no other run uses; the libraries are
+// reset before and after. VELMORA_CALLS_TRACE=1 prints every call as it is made.
 class CallRunner {
 public:
     CallRunner(const std::string& folder, uint32_t seed);

@@ -36,9 +36,11 @@ TEST(RandomCalls, EveryCallLeavesTheStateWholeAndFramesMatchTheModel) {
 }
 
 TEST(RandomCalls, OneSeedMakesOneRun) {
-    const std::string first = MakeTemporaryFolder("calls-again"), second = MakeTemporaryFolder("calls-again");
-    ASSERT_FALSE(first.empty() || second.empty());
-    const CallFigures a = RunCalls(first, 7, 400), b = RunCalls(second, 7, 400), other = RunCalls(second, 8, 400);
+    // Each run in a folder of its own: the files one run leaves are no part of another.
+    const std::string first = MakeTemporaryFolder("calls-again"), second = MakeTemporaryFolder("calls-again"),
+                      third = MakeTemporaryFolder("calls-again");
+    ASSERT_FALSE(first.empty() || second.empty() || third.empty());
+    const CallFigures a = RunCalls(first, 7, 400), b = RunCalls(second, 7, 400), other = RunCalls(third, 8, 400);
     EXPECT_EQ(a.faults + b.faults + other.faults, 0) << a.firstFault << b.firstFault << other.firstFault;
     EXPECT_EQ(DescribeCalls(a), DescribeCalls(b));
     EXPECT_EQ(a.digest, b.digest);
