@@ -56,7 +56,10 @@ void Hold(StartLibraryState& state, LoadedBitmap&& loaded) {
 bool BuildMask(StartLibraryState& state, const ControlValues& settings, ConvertRgbToYcFn convertRgbToYc) {
     RangeStateBlock& range = state.RangeState;
     PublishMaskCorner(range, settings.x, settings.y);
-    const int64_t maskPixels = int64_t(settings.width) * settings.height;
+    // A negative side, which only values past the tracks' bounds give, makes an empty mask as 0
+    // does, not a buffer for the product of two negatives.
+    const bool hasArea = settings.width > 0 && settings.height > 0;
+    const int64_t maskPixels = hasArea ? int64_t(settings.width) * settings.height : 0;
     if (maskPixels > INT32_MAX) {
         ReleaseMaskBuffer(range, state.MaskCapacity);
         return false;

@@ -73,7 +73,7 @@ bool ModelOnOutline(const ModelRegion& region, int32_t row, int32_t column) {
 }
 
 bool SamePixels(const std::vector<PixelYc>& a, const std::vector<PixelYc>& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(PixelYc)) == 0;
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(PixelYc)) == 0);
 }
 
 bool SamePixel(const PixelYc& a, const PixelYc& b) { return a.y == b.y && a.cb == b.cb && a.cr == b.cr; }

@@ -7,8 +7,10 @@
 
 #include "pair/start_controls.h"
 #include "start/start_library.h"
+#include "tests/support/bmp_fixture.h"
 #include "tests/support/random_pixels.h"
 #include "tests/support/range_model.h"
+#include "tests/support/temporary_folder.h"
 #include "tests/support/test_host.h"
 
 namespace {
@@ -93,6 +95,25 @@ TEST_P(BoundedControls, TheRestoresCostTheFrame) {
                                ModelApply(saved, inverted, kWidth, kHeight, frame.info.maxWidth, Region(keepInside))))
             << "check box 0 " << keepInside;
     }
+}
+
+// Two negative sides ask for no buffer of their positive product: the mask is empty, as at 0.
+TEST(BoundedMaskSize, NegativeSidesReserveNothing) {
+    const std::string folder = MakeTemporaryFolder("bounded-mask");
+    ASSERT_FALSE(folder.empty());
+    const std::string path = folder + "/white.bmp";
+    ASSERT_TRUE(WriteBytes(path, MakeBmp(Picture(24, 2, {{0xFFFFFF, 0xFFFFFF}}))));
+    PairHost pair = PairHost::Make();
+    SetHostedSlot(0, "white.bmp", path);
+    pair.start->trackValues[kTrackWidth] = -1000;
+    pair.start->trackValues[kTrackHeight] = -1000;
+    pair.host->SetCheck(pair.start, kCheckBitmap, 1);
+    EXPECT_EQ(StartLibrary.RangeState.mask, nullptr);
+    EXPECT_LE(StartLibrary.MaskCapacity, 0);
+    EXPECT_EQ(pair.start->checkValues[kCheckBitmap], 0) << "no MaskBuffer exists for an empty build: mask mode ends";
+    pair.host->ExitAll();
+    ResetStartLibrary();
+    ResetApplyLibrary();
 }
 
 INSTANTIATE_TEST_SUITE_P(Extremes, BoundedControls, ::testing::ValuesIn(kRegions),
