@@ -132,14 +132,15 @@ BmpPicture Grey(uint32_t level) { return Picture(24, 1, {{level * 0x010101u}}); 
 int16_t GreyY(uint32_t level) { return RgbToYc(PixelRgb{uint8_t(level), uint8_t(level), uint8_t(level)}).y; }
 
 // How the slot's path reaches the slot: from the store through InitFilter's existence test,
-// or put there after InitFilter, as a pick leaves it.
-enum class Road { Store, Pick };
+// picked in the panel's file dialog after InitFilter, or put there as a pick leaves it (for
+// what neither the store nor the dialog can hand over).
+enum class Road { Store, Dialog, Pick };
 // What ticking check box 2 gives: the slot's own mask, or the rectangle again without a word.
 enum class Expect { OwnMask, NoMask };
 
 // What the filter made of a ticked slot.
 struct Outcome {
-    bool keptByInitFilter = false;  // the slot still held the path after InitFilter
+    bool keptInSlot = false;  // the slot held the path after InitFilter (and the pick)
     int32_t bitmapCheck = -1;
     bool maskBuilt = false;
     int16_t maskY = 0;
@@ -166,9 +167,13 @@ protected:
             Store("BmpFilePath0", path);
         }
         host->InitFilter(start);
-        Outcome outcome;
-        outcome.keptByInitFilter = road == Road::Pick || SlotPath(StartLibrary.BitmapSlots, 0) == path;
+        if (road == Road::Dialog) {
+            native_system::QueueFileDialogAnswer({true, name, path});
+            PressSelectButton();
+        }
         if (road == Road::Pick) SetSlot(0, name, path);
+        Outcome outcome;
+        outcome.keptInSlot = SlotPath(StartLibrary.BitmapSlots, 0) == path;
         host->SetTrack(start, kTrackWidth, 1, false);
         host->SetTrack(start, kTrackHeight, 1, false);
         host->SetCheck(start, kCheckBitmap, 1);
@@ -176,8 +181,8 @@ protected:
         outcome.maskBuilt = StartLibrary.RangeState.mask != nullptr;
         if (outcome.maskBuilt) outcome.maskY = StartLibrary.RangeState.mask[0].y;
         outcome.messages = native_system::MessagesShown().size();
-        outcome.rectangleNames =
-            CheckName(kCheckInsideOnly) == start_texts::kCheckInsideOnly && CheckName(kCheckBitmap) == start_texts::kCheckBitmap;
+        outcome.rectangleNames = CheckName(kCheckInsideOnly) == start_texts::kCheckInsideOnly &&
+                                 CheckName(kCheckBitmap) == start_texts::kCheckBitmap;
         return outcome;
     }
     static void ExpectOwnMask(const Outcome& outcome, uint32_t level) {
@@ -238,7 +243,7 @@ TEST_P(SlotPathLength, LoadsItsOwnFileOrNothing) {
 
     const Outcome outcome = TickSlot(path, c.road);
     if (c.expect == Expect::OwnMask) {
-        EXPECT_TRUE(outcome.keptByInitFilter);
+        EXPECT_TRUE(outcome.keptInSlot);
         ExpectOwnMask(outcome, uint32_t(40 + 60 * (c.length - shortest)));
     } else {
         ExpectNoMask(outcome);
@@ -246,16 +251,21 @@ TEST_P(SlotPathLength, LoadsItsOwnFileOrNothing) {
 }
 
 // Natively a path takes up to 4095 bytes; 4096 and more name nothing, whatever their first 4095
-// bytes name. The store keeps 4095 bytes, so longer paths come only as a pick would leave them.
+// bytes name. The store and the dialog's buffer hold 4095 bytes: a longer pick is refused by the
+// dialog, and a longer path is seen only as a slot holding it.
 INSTANTIATE_TEST_SUITE_P(SlotPaths, SlotPathLength,
                          ::testing::Values(LengthCase{259, Road::Store, Expect::OwnMask},
                                            LengthCase{260, Road::Store, Expect::OwnMask},
                                            LengthCase{261, Road::Store, Expect::OwnMask},
                                            LengthCase{4095, Road::Store, Expect::OwnMask},
+                                           LengthCase{4095, Road::Dialog, Expect::OwnMask},
                                            LengthCase{4096, Road::Pick, Expect::NoMask},
+                                           LengthCase{5000, Road::Dialog, Expect::NoMask},
                                            LengthCase{5000, Road::Pick, Expect::NoMask}),
                          [](const ::testing::TestParamInfo<LengthCase>& info) {
-                             return "Bytes" + std::to_string(info.param.length);
+                             const Road road = info.param.road;
+                             return std::string(road == Road::Store ? "Stored" : road == Road::Dialog ? "Picked" : "Held") +
+                                    std::to_string(info.param.length) + "Bytes";
                          });
 
 // Things that are no file on disk, as a slot's file: none is read, so none waits and none
@@ -330,7 +340,9 @@ const SpecialCase kSpecialCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(SlotFiles, SpecialSlotFile, ::testing::ValuesIn(kSpecialCases),
-                         [](const ::testing::TestParamInfo<SpecialCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<SpecialCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---- Files that may not be read, and files another process holds ----
 
@@ -347,12 +359,14 @@ bool RunWithoutReadOverride(const std::function<Outcome()>& body, Outcome* outco
         if (geteuid() == 0) dropped = setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0;
         Outcome result;
         if (dropped) result = body();
-        const bool sent = write(channel[1], &dropped, 1) == 1 && write(channel[1], &result, sizeof result) == sizeof result;
+        const bool sent =
+            write(channel[1], &dropped, 1) == 1 && write(channel[1], &result, sizeof result) == ssize_t(sizeof result);
         _exit(sent ? 0 : 1);
     }
     close(channel[1]);
     char dropped = 0;
-    const bool received = read(channel[0], &dropped, 1) == 1 && read(channel[0], outcome, sizeof *outcome) == sizeof *outcome;
+    const bool received =
+        read(channel[0], &dropped, 1) == 1 && read(channel[0], outcome, sizeof *outcome) == ssize_t(sizeof *outcome);
     close(channel[0]);
     int status = 0;
     waitpid(child, &status, 0);
@@ -391,7 +405,7 @@ TEST_F(UnreadableSlotFile, AFileThatMayNotBeReadEndsMaskModeQuietly) {
         std::string why;
         if (!RunWithoutReadOverride([&] { return TickSlot(row.path, Road::Store); }, &outcome, &why))
             GTEST_SKIP() << why;
-        EXPECT_EQ(outcome.keptByInitFilter, row.keptByInitFilter);
+        EXPECT_EQ(outcome.keptInSlot, row.keptByInitFilter);
         if (row.expect == Expect::OwnMask) ExpectOwnMask(outcome, 120);
         else ExpectNoMask(outcome);
     }
@@ -408,7 +422,7 @@ TEST_F(UnreadableSlotFile, AFileThatNoUserMayReadEndsMaskModeQuietly) {
         GTEST_SKIP() << path << " can be opened for reading here";
     }
     const Outcome outcome = TickSlot(path, Road::Store);
-    EXPECT_TRUE(outcome.keptByInitFilter);
+    EXPECT_TRUE(outcome.keptInSlot);
     ExpectNoMask(outcome);
 }
 
