@@ -49,6 +49,12 @@ void ShowSlotLabel(WindowHandle panel, int32_t slot, const BitmapSlotArrays& slo
 }
 
 void AddFileSelectPanel(StartLibraryState& state, WindowHandle settingsWindow, ModuleHandle module) {
+    // A second InitFilter without an ExitFilter keeps the panel there is: another one would be
+    // left behind in the window, still reaching the state, and the window would grow twice.
+    if (state.FileSelectPanel) {
+        ShowSlotLabel(state.FileSelectPanel, state.CurrentSlot, state.BitmapSlots);
+        return;
+    }
     int32_t clientWidth = 0, clientHeight = 0;
     PlatformGetClientSize(settingsWindow, &clientWidth, &clientHeight);
     state.FileSelectPanel = PlatformCreatePanel(module, IDD_FILE_SELECT_PANEL, settingsWindow, OnPanelCommand, &state);

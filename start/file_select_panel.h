@@ -19,6 +19,7 @@ void ShowSlotLabel(WindowHandle panel, int32_t slot, const BitmapSlotArrays& slo
 // Creates the panel from the library's template, grows the settings window by the panel's
 // height, puts the panel in that band and shows CurrentSlot's label. Leaves no panel when
 // creation fails. The panel's window carries state, to which its button's commands go.
+// A panel made earlier and not yet removed is kept, and only its label shown again.
 void AddFileSelectPanel(StartLibraryState& state, WindowHandle settingsWindow, ModuleHandle module);
 void RemoveFileSelectPanel(WindowHandle& panel);
 

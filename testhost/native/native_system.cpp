@@ -160,6 +160,9 @@ int NativeSystemAskOpenFile(const char* title, const char* filter, const char* i
     FileDialogAnswer answer = gAnswers.front();
     gAnswers.pop_front();
     if (!answer.ok) return 0;
+    // An answer that does not fit ends the dialog without OK, as the system's does: a path cut
+    // to the buffer could name another file.
+    if (answer.name.size() >= nameSize || answer.path.size() >= pathSize) return 0;
     CopyCut(name, nameSize, answer.name);
     CopyCut(path, pathSize, answer.path);
     return 1;

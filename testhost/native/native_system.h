@@ -46,7 +46,8 @@ void NativeSystemFree(int kind, void* block);
 const uint8_t* NativeSystemServedFile(const char* path, size_t* size);
 
 void NativeSystemShowMessage(NativeWindow* owner, const char* caption, const char* text);
-// Returns 1 for OK and fills the two buffers (zero-terminated, cut to their size).
+// Returns 1 for OK and fills the two buffers (zero-terminated); 0 when cancelled, or when an
+// answer does not fit its buffer.
 int NativeSystemAskOpenFile(const char* title, const char* filter, const char* initialName,
                             const char* defaultExtension, uint32_t flags, char* name, size_t nameSize, char* path,
                             size_t pathSize);
