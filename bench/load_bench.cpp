@@ -21,7 +21,7 @@
 #include "start/bitmap/bmp_header.h"
 #include "start/bitmap/pixel_decoder.h"
 #include "testhost/emulator/colour_conversion.h"
-#include "testhost/emulator/file_paths.h"
+#include "testhost/tools/file_paths.h"
 #include "testhost/emulator/host.h"
 #include "tests/support/bmp_fixture.h"
 

@@ -38,6 +38,7 @@ constexpr size_t kTraceLines = 60;       // the calls a fault report shows
 constexpr int32_t kCaseSlots = 13;       // slots 0 to 12 start with the cases below; track 4 visits the rest too
 constexpr size_t kValueLimit = kIniValueBufferSize - 1;  // what the store's reads and the dialog keep of a text
 constexpr uint32_t kCommand = 0x0111;    // WM_COMMAND
+constexpr size_t kDialogBufferSize = 4096;  // the file dialog's name and path, terminator included
 constexpr int32_t kTrackUpperBounds[kTrackCount] = {1024, 720, 1024, 720, 100};
 
 class Random {
@@ -365,8 +366,11 @@ struct CallRunner::Driver {
                 const bool room = window && window->childCount < kNativeMaxChildren;
                 host->InitFilter(m.filter);
                 LoadSlotsModel(m.filter->store->Entries());
-                expected.panelExpected = room;
-                expected.panelParent = room ? m.filter->record.settingsWindow : nullptr;
+                // One state, one panel: a second start filter's InitFilter keeps the panel the first made.
+                if (!expected.panelExpected) {
+                    expected.panelExpected = room;
+                    expected.panelParent = room ? m.filter->record.settingsWindow : nullptr;
+                }
             } else if (m.kind == FilterKind::Apply) {
                 host->InitFilter(m.filter);
                 BindingModel();
@@ -912,8 +916,12 @@ struct CallRunner::Driver {
         dialogOpen = false;
         const native_system::FileDialogCall& call = native_system::FileDialogCalls().back();
         if (call.title != start_texts::kOpenDialogTitle || call.flags != 6) return Fault("another dialog opened");
-        // The pick goes to the slot current when the dialog closes; after an exit it is dropped.
-        if (!answer.ok || exits != exitsBefore || expected.currentSlot < 0 || expected.currentSlot >= kSlotCount) return;
+        // The pick goes to the slot current when the dialog closes; after an exit it is dropped. An
+        // answer longer than the dialog's buffers ends it without OK, as the system's does.
+        const bool fits = answer.name.size() < kDialogBufferSize && answer.path.size() < kDialogBufferSize;
+        if (!answer.ok || !fits || exits != exitsBefore || expected.currentSlot < 0 ||
+            expected.currentSlot >= kSlotCount)
+            return;
         ++figures.picks;
         expected.slotNames[size_t(expected.currentSlot)] = Cut(answer.name);
         expected.slotPaths[size_t(expected.currentSlot)] = Cut(answer.path);

@@ -25,7 +25,7 @@
 #include "pair/start_controls.h"
 #include "start/start_texts.h"
 #include "testhost/emulator/colour_conversion.h"
-#include "testhost/emulator/file_paths.h"
+#include "testhost/tools/file_paths.h"
 #include "tests/support/range_model.h"
 #include "tests/support/start_filter_fixture.h"
 
