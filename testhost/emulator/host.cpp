@@ -14,6 +14,7 @@
 #endif
 
 #include "testhost/emulator/colour_conversion.h"
+#include "testhost/emulator/file_names.h"
 #include "testhost/emulator/settings_window.h"
 
 namespace {
@@ -103,22 +104,6 @@ HostServices ServicesOf(int slot, std::integer_sequence<int, Slots...>) {
     return kMakers[slot]();
 }
 
-// The file name part of a library's path, which names its settings file. On Windows the
-// second byte of a double-byte character can be a backslash that separates nothing.
-std::string LibraryFileName(const std::string& path) {
-    size_t start = 0;
-    for (size_t i = 0; i < path.size(); ++i) {
-#if defined(_WIN32)
-        if (IsDBCSLeadByte(BYTE(path[i])) && i + 1 < path.size()) {
-            ++i;
-            continue;
-        }
-#endif
-        if (path[i] == '/' || path[i] == '\\') start = i + 1;
-    }
-    return path.substr(start);
-}
-
 std::string StoreFileName(const std::string& folder, const std::string& name) {
     if (folder.empty() || name.empty()) return "";
     return folder + "/" + name + ".ini";
@@ -179,7 +164,7 @@ HostedFilter* Host::LoadPlugin(const std::string& path) {
         return nullptr;
     }
     filter->libraryPath = path;
-    filter->store = std::make_unique<SettingsStore>(StoreFileName(settingsFolder_, LibraryFileName(path)));
+    filter->store = std::make_unique<SettingsStore>(StoreFileName(settingsFolder_, FileNameOf(path)));
     return Adopt(std::move(filter), *table);
 }
 

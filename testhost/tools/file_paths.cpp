@@ -19,22 +19,6 @@ const char kSeparator = '\\';
 const char kSeparator = '/';
 #endif
 
-// The last slash or backslash that is a character of its own: in the ANSI code
-// page of Windows the second byte of a double-byte character can be a backslash.
-size_t LastSeparator(const std::string& path) {
-    size_t found = std::string::npos;
-    for (size_t i = 0; i < path.size(); ++i) {
-#if defined(_WIN32)
-        if (IsDBCSLeadByte(BYTE(path[i])) && i + 1 < path.size()) {
-            ++i;
-            continue;
-        }
-#endif
-        if (path[i] == '/' || path[i] == '\\') found = i;
-    }
-    return found;
-}
-
 bool IsAbsolute(const std::string& path) {
 #if defined(_WIN32)
     return (path.size() >= 2 && path[1] == ':') || (!path.empty() && (path[0] == '\\' || path[0] == '/'));
@@ -66,11 +50,6 @@ bool FileExists(const std::string& path) {
 bool IsFolder(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-std::string FileNameOf(const std::string& path) {
-    const size_t slash = LastSeparator(path);
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string JoinPath(const std::string& folder, const std::string& name) {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "testhost/emulator/file_names.h"
+
 // The folder of the running program, where the build copies the plug-ins; "" when the system does not tell.
 std::string ProgramFolder();
 
@@ -12,8 +14,6 @@ std::string ProgramFolder();
 bool FileExists(const std::string& path);
 bool IsFolder(const std::string& path);
 
-// The file name part of a path, after the last slash or backslash.
-std::string FileNameOf(const std::string& path);
 // The path made absolute against the current folder, as a picked file's path would be.
 std::string AbsolutePath(const std::string& path);
 // name in folder, with one separator between them ("" folder: name alone).
