@@ -246,16 +246,18 @@ struct CallRunner::Driver {
             case 13: WriteUnclampedTrack(); break;
         }
         CheckNow("after the call");
-        if (ended && !failed) {
-            Restart();  // the host ended the filters inside a box or the dialog, and starts them again
-            CheckNow("after InitFilter");
-        }
         if (refusalsLeft > 0 && --refusalsLeft == 0) AllowMemory();
-        if (unclamped.callsLeft > 0 && --unclamped.callsLeft == 0 && !failed) {
+        if (unclamped.callsLeft > 0 && --unclamped.callsLeft == 0 && !failed && !ended) {
             // The value comes back within bounds, as the settings window's next move leaves it.
             host->SetTrack(unclamped.start, unclamped.track, unclamped.start->trackValues[size_t(unclamped.track)], false);
             CallUpdateSettings(unclamped.start);
             CheckNow("after the track came back within bounds");
+        }
+        // The host ended the filters inside a box or the dialog (of the call, or of the UpdateSettings
+        // that brought a track back), and starts them again before anything else.
+        if (ended && !failed) {
+            Restart();
+            CheckNow("after InitFilter");
         }
         return !failed;
     }
