@@ -198,10 +198,7 @@ TEST_F(HostCommandRun, InputsOfEveryDepthRunLikeTheirColours) {
             greyPicture.At(r, c) = PixelRgb{level, level, level};
         }
     }
-    // Sixteen colours at most, for 4-bit run lengths.
-    RgbImage fewColours(picture.width, picture.height);
-    for (int32_t r = 0; r < picture.height; ++r)
-        for (int32_t c = 0; c < picture.width; ++c) fewColours.At(r, c) = picture.At(0, (r + c) % picture.width);
+    const RgbImage fewColours = FirstRowColours(picture);  // for 4-bit run lengths
     struct Case {
         const char* what;
         BmpPicture file;

@@ -51,6 +51,13 @@ BmpPicture RunLengthsOfIndices(uint16_t bitCount, int32_t width, const std::vect
 }
 }  // namespace
 
+RgbImage FirstRowColours(const RgbImage& picture) {
+    RgbImage out = picture;
+    for (int32_t r = 0; r < picture.height; ++r)
+        for (int32_t c = 0; c < picture.width; ++c) out.At(r, c) = picture.At(0, (r + c) % picture.width);
+    return out;
+}
+
 BmpPicture PictureInRunLengths(const RgbImage& picture, uint16_t bitCount) {
     std::vector<uint32_t> palette;
     std::vector<std::vector<uint32_t>> rows;

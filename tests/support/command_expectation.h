@@ -11,6 +11,10 @@
 // Every pixel differs from its neighbours in all three channels.
 RgbImage MakeTestPicture(int32_t width, int32_t height);
 
+// The picture's first row's colours only, shifted one column a row: sixteen colours at most, for
+// 4-bit run lengths, when the picture is at most 16 pixels wide.
+RgbImage FirstRowColours(const RgbImage& picture);
+
 // The picture as a file of 32 bits a pixel, or of 8 with a palette of its colours (at most 256 pixels).
 BmpPicture PictureInDepth(const RgbImage& picture, uint16_t bitCount);
 

@@ -227,9 +227,7 @@ TEST(HostCommandUnderWine, InputsOfEachDepthRunLikeTheirColours) {
     const std::string folder = MakeTemporaryFolder("command-depths");
     const std::string input = folder + "\\in.bmp", output = folder + "\\out.bmp";
     const RgbImage picture = MakeTestPicture(6, 5);
-    RgbImage fewColours = picture;  // sixteen colours at most, for 4-bit run lengths
-    for (int32_t r = 0; r < picture.height; ++r)
-        for (int32_t c = 0; c < picture.width; ++c) fewColours.At(r, c) = picture.At(0, (r + c) % picture.width);
+    const RgbImage fewColours = FirstRowColours(picture);  // for 4-bit run lengths
     struct Case {
         const char* what;
         BmpPicture file;
