@@ -26,6 +26,7 @@
 #include "start/start_texts.h"
 #include "testhost/emulator/colour_conversion.h"
 #include "testhost/tools/file_paths.h"
+#include "tests/support/slot_outcome.h"
 #include "tests/support/range_model.h"
 #include "tests/support/start_filter_fixture.h"
 
@@ -129,7 +130,6 @@ TEST_F(CallbackOrders, TheApplyFiltersSecondInitFilterLooksTheStartFilterUpAgain
 
 // 1 x 1, 24 bits, of one grey.
 BmpPicture Grey(uint32_t level) { return Picture(24, 1, {{level * 0x010101u}}); }
-int16_t GreyY(uint32_t level) { return RgbToYc(PixelRgb{uint8_t(level), uint8_t(level), uint8_t(level)}).y; }
 
 // How the slot's path reaches the slot: from the store through InitFilter's existence test,
 // picked in the panel's file dialog after InitFilter, or put there as a pick leaves it (for
@@ -139,14 +139,7 @@ enum class Road { Store, Dialog, Pick };
 enum class Expect { OwnMask, NoMask };
 
 // What the filter made of a ticked slot.
-struct Outcome {
-    bool keptInSlot = false;  // the slot held the path after InitFilter (and the pick)
-    int32_t bitmapCheck = -1;
-    bool maskBuilt = false;
-    int16_t maskY = 0;
-    size_t messages = 0;
-    bool rectangleNames = false;  // check boxes 0 and 2 named as in rectangle mode
-};
+using Outcome = SlotOutcome;
 
 class SlotFileTest : public StartFilterFixture {
 protected:
@@ -180,23 +173,10 @@ protected:
         outcome.bitmapCheck = Check(kCheckBitmap);
         outcome.maskBuilt = StartLibrary.RangeState.mask != nullptr;
         if (outcome.maskBuilt) outcome.maskY = StartLibrary.RangeState.mask[0].y;
-        outcome.messages = native_system::MessagesShown().size();
+        outcome.boxes = native_system::MessagesShown().size();
         outcome.rectangleNames = CheckName(kCheckInsideOnly) == start_texts::kCheckInsideOnly &&
                                  CheckName(kCheckBitmap) == start_texts::kCheckBitmap;
         return outcome;
-    }
-    static void ExpectOwnMask(const Outcome& outcome, uint32_t level) {
-        EXPECT_EQ(outcome.bitmapCheck, 1);
-        ASSERT_TRUE(outcome.maskBuilt);
-        EXPECT_EQ(outcome.maskY, GreyY(level)) << "a mask from another file";
-        EXPECT_EQ(outcome.messages, 0u);
-    }
-    // Mask mode ends quietly: the rectangle again, no box.
-    static void ExpectNoMask(const Outcome& outcome) {
-        EXPECT_EQ(outcome.bitmapCheck, 0);
-        EXPECT_FALSE(outcome.maskBuilt);
-        EXPECT_TRUE(outcome.rectangleNames);
-        EXPECT_EQ(outcome.messages, 0u);
     }
     // Directories of 200-byte names below the folder, as deep as a path of length bytes allows
     // with room for a last name of 50 to 250 bytes.

@@ -27,6 +27,7 @@
 #include "testhost/emulator/builtin_filters.h"
 #include "testhost/emulator/colour_conversion.h"
 #include "testhost/emulator/host.h"
+#include "tests/support/slot_outcome.h"
 #include "tests/support/bmp_fixture.h"
 #include "tests/support/range_model.h"
 #include "tests/support/temporary_folder.h"
@@ -125,7 +126,6 @@ std::vector<PixelYc> Patterned(const HostFrame& frame) {
 
 // 1 x 1, 24 bits, of one grey.
 std::vector<uint8_t> Grey(uint32_t level) { return MakeBmp(Picture(24, 1, {{level * 0x010101u}})); }
-int16_t GreyY(uint32_t level) { return RgbToYc(PixelRgb{uint8_t(level), uint8_t(level), uint8_t(level)}).y; }
 
 // A file at a path the ANSI calls refuse for its length, written the way the system allows.
 bool WriteLongPath(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -246,14 +246,7 @@ enum class Expect {
     OwnMaskOrNone,  // at the system's length limit: either of the two, never another file's mask
 };
 
-struct Outcome {
-    bool keptInSlot = false;  // the slot label shows the file after InitFilter (or the pick)
-    int32_t bitmapCheck = -1;
-    bool maskBuilt = false;
-    int16_t maskY = 0;
-    size_t boxes = 0;
-    bool rectangleNames = false;
-};
+using Outcome = SlotOutcome;
 
 class SlotFileUnderWine : public ::testing::Test {
 protected:
@@ -319,18 +312,6 @@ protected:
         start->store->Load("BmpFilePath0", &stored);
         host.reset();
         return stored;
-    }
-    static void ExpectOwnMask(const Outcome& outcome, uint32_t level) {
-        EXPECT_EQ(outcome.bitmapCheck, 1);
-        ASSERT_TRUE(outcome.maskBuilt);
-        EXPECT_EQ(outcome.maskY, GreyY(level)) << "a mask from another file";
-        EXPECT_EQ(outcome.boxes, 0u);
-    }
-    static void ExpectNoMask(const Outcome& outcome) {
-        EXPECT_EQ(outcome.bitmapCheck, 0);
-        EXPECT_FALSE(outcome.maskBuilt);
-        EXPECT_TRUE(outcome.rectangleNames);
-        EXPECT_EQ(outcome.boxes, 0u);
     }
     HangWatch hangWatch{90};
     std::string folder;
