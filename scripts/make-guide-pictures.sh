@@ -1,10 +1,13 @@
 #!/bin/bash
-# Makes the two pictures that the user guide adds to the demonstration's set, in
-# docs/pictures/ (the release archive carries both):
+# Makes the three pictures that the user guide adds to the demonstration's set, in
+# docs/pictures/ (the release archive carries them):
 #   region-reach.png  which part of a 1280x720, 1920x1080 and 3840x2160 frame the
 #                     region can cover, drawn from the tracks' upper bounds;
 #   before-after.png  the sample, the inverting filter alone, and the pair keeping
-#                     its effect inside the rectangle, from make-pictures.sh's output.
+#                     its effect inside the rectangle;
+#   mask-effect.png   the star mask where it lies on the sample, and the pair with
+#                     white kept and with white restored;
+# the last two from make-pictures.sh's output, which our host made from the plug-ins.
 # Needs ImageMagick and the IPA Gothic font (both installed by install-dependencies.sh).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -67,17 +70,35 @@ mkdir -p "$out"
 convert -size "${width}x${height}" xc:white -font "$font" "${draw[@]}" "${png[@]}" "$out/region-reach.png"
 echo "made docs/pictures/region-reach.png"
 
-before_after=(sample.png "元の絵" filtered.png "反転フィルターだけ" rectangle-filter-inside.png
-              "ベルモラではさむ(長方形の中だけ)")
-panels=()
-for ((i = 0; i < ${#before_after[@]}; i += 2)); do
-  picture="$out/${before_after[i]}"
-  if [ ! -f "$picture" ]; then
-    echo "make-guide-pictures: $picture is missing; run scripts/make-pictures.sh first" >&2
+# The demonstration's region, where the mask lies (testhost/command/demo_set.cpp).
+region_x=160 region_y=90
+for picture in sample.png filtered.png rectangle-filter-inside.png mask-star.png star-white-kept.png \
+               star-white-restored.png; do
+  if [ ! -f "$out/$picture" ]; then
+    echo "make-guide-pictures: $out/$picture is missing; run scripts/make-pictures.sh first" >&2
     exit 1
   fi
-  panels+=("(" "$picture" -resize 50% -background white -font "$font" -pointsize 14 -fill black
-           -gravity north -splice 0x24 -annotate +0+4 "${before_after[i + 1]}" ")")
 done
+panel() {  # label (lines apart by \n), then the ImageMagick operations that make the picture
+  local label=$1 lines
+  shift
+  lines=$(printf '%s\n' "$label" | wc -l)
+  # Half size, the label above it.
+  panels+=("(" "$@" -resize 50% -background white -font "$font" -pointsize 14 -fill black
+           -gravity north -splice "0x$((4 + 20 * lines))" -annotate +0+4 "$label" ")")
+}
+
+panels=()
+panel "元の絵" "$out/sample.png"
+panel "反転フィルターだけ" "$out/filtered.png"
+panel "ベルモラではさむ(長方形の中だけ)" "$out/rectangle-filter-inside.png"
 convert "${panels[@]}" -bordercolor white -border 8 +append "${png[@]}" "$out/before-after.png"
 echo "made docs/pictures/before-after.png"
+
+panels=()
+panel $'星のマスクを範囲に置いた所\n(間のフィルターは色の反転)' "$out/sample.png" "$out/mask-star.png" \
+  -gravity northwest -geometry "+$region_x+$region_y" -composite
+panel $'「白い部分のみフィルター」オン\n白い所に効果が残る' "$out/star-white-kept.png"
+panel $'「白い部分のみフィルター」オフ\n白い所が元の絵に戻る' "$out/star-white-restored.png"
+convert "${panels[@]}" -bordercolor white -border 8 +append "${png[@]}" "$out/mask-effect.png"
+echo "made docs/pictures/mask-effect.png"

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Runs the host's demonstration and keeps PNG copies of its pictures for the
 # documentation: under wine with the real DLLs when the Windows build exists,
-# else natively, and then the guide's own two (make-guide-pictures.sh).
+# else natively, and then the guide's own three (make-guide-pictures.sh).
 # VELMORA_HOST names another velmora-host(.exe) to run.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -38,5 +38,5 @@ for bmp in "$work"/demo/*.bmp; do
   convert "$bmp" -strip "$out/$name.png"
   echo "made docs/pictures/$name.png"
 done
-# The guide's before/after picture is made from these, beside its drawing of the bounds.
+# The guide's before/after and mask pictures are made from these, beside its drawing of the bounds.
 "$here/scripts/make-guide-pictures.sh"

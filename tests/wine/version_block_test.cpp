@@ -58,8 +58,10 @@ TEST(VersionBlock, BothPluginsCarryVersion1001InJapanese) {
         ASSERT_GE(length, sizeof(VS_FIXEDFILEINFO));
         const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
         EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
-        EXPECT_EQ(Version(fixed->dwFileVersionMS, fixed->dwFileVersionLS), "1.0.0.1");
-        EXPECT_EQ(Version(fixed->dwProductVersionMS, fixed->dwProductVersionLS), "1.0.0.1");
+        const std::string fileVersion = Version(fixed->dwFileVersionMS, fixed->dwFileVersionLS);
+        const std::string productVersion = Version(fixed->dwProductVersionMS, fixed->dwProductVersionLS);
+        EXPECT_EQ(fileVersion, "1.0.0.1");
+        EXPECT_EQ(productVersion, "1.0.0.1");
         EXPECT_EQ(fixed->dwFileType, DWORD(VFT_DLL));
 
         ASSERT_TRUE(VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", &value, &length));
@@ -71,9 +73,10 @@ TEST(VersionBlock, BothPluginsCarryVersion1001InJapanese) {
         EXPECT_EQ(StringValue(block, translation[0], codePage, "FileDescription"), plugin.description);
         EXPECT_EQ(StringValue(block, translation[0], codePage, "ProductName"), plugin.name);
         EXPECT_EQ(StringValue(block, translation[0], codePage, "OriginalFilename"), plugin.name + std::string(".auf"));
-        // The strings say the same version as the numbers.
-        EXPECT_EQ(StringValue(block, translation[0], codePage, "FileVersion"), "1, 0, 0, 1");
-        EXPECT_EQ(StringValue(block, translation[0], codePage, "ProductVersion"), "1, 0, 0, 1");
+        // The property page shows the product version's string as it stands: it reads as
+        // the numbers and the guide write the version.
+        EXPECT_EQ(StringValue(block, translation[0], codePage, "FileVersion"), fileVersion);
+        EXPECT_EQ(StringValue(block, translation[0], codePage, "ProductVersion"), productVersion);
     }
 }
 }  // namespace
