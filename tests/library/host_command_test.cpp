@@ -333,7 +333,7 @@ TEST_F(HostCommandRun, TheTracksRangesComeFromTheStartFilter) {
         EXPECT_EQ(access(File("out.bmp").c_str(), F_OK), -1) << "nothing written";
     }
     const CommandOutput help = RunCommand({"--help"});
-    EXPECT_NE(help.out.find("left column and top row of the region (0-1024, 0-720)"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("left column of the region (0-1024)"), std::string::npos) << help.out;
 }
 
 TEST_F(HostCommandRun, RefusedMasksEndTheCommandWithTheReason) {

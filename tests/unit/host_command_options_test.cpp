@@ -134,10 +134,19 @@ TEST(HostCommandOptions, RefusalsNameTheProblem) {
         {with({"--inside", "--inside"}), "--inside is given twice"},
         {with({"--preview=yes"}), "--preview takes no value"},
         {with({"--frobnicate=1"}), "unknown option \"--frobnicate\""},
-        {with({"--x="}), "--x takes a whole number, not \"\""},
-        {{"--input=", "--output", "b.bmp"}, "--input needs a file name"},
+        {with({"--x="}), "--x needs a value"},
+        {with({"--x", ""}), "--x takes a whole number, not \"\""},
+        {{"--input=", "--output", "b.bmp"}, "--input needs a value"},
+        {{"--input", "", "--output", "b.bmp"}, "--input needs a file name"},
+        {with({"--preview="}), "--preview takes no value"},
+        {with({"-x", "3"}), "unknown option \"-x\""},
+        // A positional argument is no option at all.
+        {{"in.bmp", "--output", "b.bmp"}, "\"in.bmp\" is not an option: the command takes no argument without an "
+                                          "option before it"},
+        {with({"--", "c.bmp"}), "\"c.bmp\" is not an option"},
         {{"--input", "a.bmp", "--output", ""}, "--output needs a file name"},
-        {with({"--plugins="}), "--plugins needs a folder name"},
+        {with({"--plugins="}), "--plugins needs a value"},
+        {with({"--plugins", ""}), "--plugins needs a folder name"},
         {{"--demo-folder", ""}, "--demo-folder needs a folder name"},
     };
     for (const Case& c : cases) {
@@ -195,7 +204,8 @@ TEST(HostCommandOptions, TrackValuesStayWithinTheStartFiltersTracks) {
 TEST(HostCommandOptions, TheUsageShowsTheRangesOfTheTable) {
     const StartTrackRanges ranges = StartRanges();
     const std::string known = HostCommandUsage("velmora-host", &ranges);
-    EXPECT_NE(known.find("left column and top row of the region (0-1024, 0-720)"), std::string::npos) << known;
+    EXPECT_NE(known.find("left column of the region (0-1024)"), std::string::npos) << known;
+    EXPECT_NE(known.find("top row of the region (0-720)"), std::string::npos) << known;
     EXPECT_NE(known.find("(track 4, 0-100, default 0)"), std::string::npos) << known;
     StartTrackRanges other = ranges;
     other[start_controls::kTrackWidth] = {0, 1920};
