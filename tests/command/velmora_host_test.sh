@@ -83,7 +83,7 @@ mkdir "$work/folder"
 # The same words natively and under wine, whose system would say "Permission denied".
 expect "a folder as --output" 1 "error: cannot write $work/folder: it is a folder; give the name of a file to write in it" -- \
   --input "$work/in.bmp" --output "$work/folder"
-expect "--x twice" 2 "velmora-host: --x is given twice"$'\n'"see velmora-host --help" -- \
+expect "--x twice" 2 "error: --x is given twice"$'\n'"see velmora-host --help" -- \
   --input "$work/in.bmp" --output "$work/out.bmp" --x=10 --x 20
 
 # The default region of a 3840 x 2160 picture, as far as the tracks reach, is what the command prints.

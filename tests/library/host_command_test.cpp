@@ -157,7 +157,7 @@ TEST_F(HostCommandRun, FilesThatCannotBeReadOrWrittenSayWhy) {
         {{"--input", File("folder.bmp"), "--output", out},
          "error: " + File("folder.bmp") + " is a folder, not a BMP file", true},
         {{"--input", File("empty.bmp"), "--output", out},
-         "error: " + File("empty.bmp") + ": too short for a BMP file", true},
+         "error: " + File("empty.bmp") + ": the file is empty, not a BMP file", true},
         {{"--input", File("missing.bmp"), "--output", out},
          "error: cannot open " + File("missing.bmp") + ": " + std::strerror(ENOENT), true},
         {{"--input", in, "--output", out, "--mask", File("gone.bmp")},
@@ -329,7 +329,7 @@ TEST_F(HostCommandRun, TheTracksRangesComeFromTheStartFilter) {
         args.insert(args.end(), c.more.begin(), c.more.end());
         const CommandOutput run = RunCommand(args);
         EXPECT_EQ(run.exit, kCommandMisused);
-        EXPECT_EQ(run.err, std::string("velmora-host: ") + c.reason + "\nsee velmora-host --help\n");
+        EXPECT_EQ(run.err, std::string("error: ") + c.reason + "\nsee velmora-host --help\n");
         EXPECT_EQ(access(File("out.bmp").c_str(), F_OK), -1) << "nothing written";
     }
     const CommandOutput help = RunCommand({"--help"});

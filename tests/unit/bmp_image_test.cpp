@@ -250,7 +250,7 @@ TEST(BmpImage, WhatIsNoPictureFileEndsAtOnceWithTheReason) {
         {folder, folder + " is a folder, not a BMP file", true},
         {fifo, fifo + " is a device or a FIFO, not a BMP file", true},
         {"/dev/zero", "/dev/zero is a device or a FIFO, not a BMP file", true},
-        {empty, empty + ": too short for a BMP file", true},
+        {empty, empty + ": the file is empty, not a BMP file", true},
         {announcing, announcing + ": file of 70 bytes is too short for 1000 x 1000 pixels", true},
         {folder + "/missing.bmp", "cannot open " + folder + "/missing.bmp: " + Reason(ENOENT), true},
         {good + "/inside.bmp", "cannot open " + good + "/inside.bmp: " + Reason(ENOTDIR), true},

@@ -251,7 +251,7 @@ TEST(HostCommand, OnlyHelpShowsTheUsageAndMisuseSaysWhyInOneLine) {
         SCOPED_TRACE(c.reason);
         const CommandOutput misuse = RunCommand(c.args);
         EXPECT_EQ(misuse.exit, kCommandMisused);
-        EXPECT_EQ(misuse.err, std::string("velmora-host: ") + c.reason + "\nsee velmora-host --help\n");
+        EXPECT_EQ(misuse.err, std::string("error: ") + c.reason + "\nsee velmora-host --help\n");
         EXPECT_TRUE(misuse.out.empty());
     }
 }
@@ -281,7 +281,7 @@ TEST(HostCommand, NamesTheCodePageCouldNotHoldAreNamedAsSuch) {
         {{"--demo-folder", "?demo"}, 1, "error: the demonstration's folder ?demo" + writing, kCommandFailed},
         // A misused argument is a misuse first, whatever its characters.
         {{"--filter", "?"}, 1,
-         "velmora-host: unknown filter \"?\" (invert, grey, blur or none)\nsee velmora-host --help\n", kCommandMisused},
+         "error: unknown filter \"?\" (invert, grey, blur or none)\nsee velmora-host --help\n", kCommandMisused},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.said);

@@ -175,7 +175,7 @@ TEST(HostCommandUnderWine, FilesThatCannotBeReadOrWrittenSayWhy) {
     };
     const Case cases[] = {
         {{"--input", folder, "--output", out}, "error: " + folder + " is a folder, not a BMP file"},
-        {{"--input", empty, "--output", out}, "error: " + empty + ": too short for a BMP file"},
+        {{"--input", empty, "--output", out}, "error: " + empty + ": the file is empty, not a BMP file"},
         {{"--input", folder + "\\missing.bmp", "--output", out},
          "error: cannot open " + folder + "\\missing.bmp: " + std::strerror(ENOENT)},
         {{"--input", in, "--output", out, "--mask", folder + "\\gone.bmp"},
