@@ -2,6 +2,7 @@
 // pair's model makes of the picture.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,13 +16,20 @@
 
 #include "testhost/command/host_command.h"
 #include "testhost/emulator/colour_conversion.h"
+#include "testhost/native/native_system_control.h"
 #include "testhost/tools/sample_pictures.h"
+#include "testhost/tools/whole_file.h"
 #include "tests/support/bmp_fixture.h"
 #include "tests/support/command_expectation.h"
 #include "tests/support/range_model.h"
 #include "tests/support/temporary_folder.h"
 
 namespace {
+std::vector<uint8_t> ReadWholeFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
 CommandOutput RunCommand(const std::vector<std::string>& args) {
     HostCommandEnvironment environment;
     environment.builtPlugins = PluginPaths{VELMORA_START_LIBRARY, VELMORA_APPLY_LIBRARY};
@@ -418,5 +426,198 @@ TEST_F(HostCommandRun, TheDemonstrationWritesItsWholeSet) {
                                &first),
               0)
         << first;
+}
+}  // namespace
+
+namespace {
+// The start filter cannot reserve the memory to save the frame: the apply filter would leave the
+// filter's work everywhere, so the command writes nothing, ends with 1 and says what fits.
+TEST_F(HostCommandRun, AFrameTheStartFilterCouldNotSaveEndsWithTheSizeThatFits) {
+    Write("in.bmp", MakeTestPicture(40, 30));
+    struct Case {
+        long long refusedFrom;  // bytes of the stand-in system's shared memory refused from
+        bool written;
+    };
+    // The snapshot of 40 x 30 takes 7200 bytes; 2400 pixels' worth is the most a refusal from 14401 leaves.
+    const Case cases[] = {{7200, false}, {14401, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refusedFrom);
+        unlink(File("out.bmp").c_str());
+        native_system::RefuseMemory(kNativeSharedMemory, c.refusedFrom);
+        const CommandOutput run = RunCommand({"--input", File("in.bmp"), "--output", File("out.bmp")});
+        native_system::AllowAllMemory();
+        EXPECT_EQ(run.exit, c.written ? kCommandSucceeded : kCommandFailed) << run.err;
+        EXPECT_EQ(access(File("out.bmp").c_str(), F_OK) == 0, c.written);
+        if (c.written) continue;
+        EXPECT_TRUE(run.out.empty()) << run.out;
+        // 7199 bytes are 1199 pixels: 39 x 30 at these proportions, less a tenth.
+        EXPECT_EQ(run.err, "error: " + File("in.bmp") +
+                               " (40 x 30) is too large for this 32-bit program's memory (the start filter could not "
+                               "reserve the memory to save the frame): the limit is its address space of 4 GiB, not "
+                               "the machine's memory; here a picture of about 35 x 26 (these proportions) fits; "
+                               "nothing written\n");
+    }
+}
+
+TEST_F(HostCommandRun, TheOutputIsNeverTheInputNorANonBitmapName) {
+    Write("in.bmp", MakeTestPicture(6, 4));
+    ASSERT_EQ(mkdir(File("sub").c_str(), 0700), 0);
+    ASSERT_EQ(symlink(File("in.bmp").c_str(), File("link.bmp").c_str()), 0);
+    const std::string self = "is the input's own file: give another name, so that the picture is not written over";
+    struct Case {
+        std::string output;
+        std::string reason;  // "" when written
+    };
+    const Case cases[] = {
+        {File("in.bmp"), "--output " + File("in.bmp") + " " + self},
+        {File("sub/../in.bmp"), "--output " + File("sub/../in.bmp") + " " + self},
+        {File("link.bmp"), "--output " + File("link.bmp") + " " + self},
+        {File("out.png"), "--output " + File("out.png") +
+                              ": the command writes BMP files only, and a .png name would not say what the file "
+                              "holds; give a name ending in .bmp"},
+        {File("out.JPG"), "--output " + File("out.JPG") +
+                              ": the command writes BMP files only, and a .JPG name would not say what the file "
+                              "holds; give a name ending in .bmp"},
+        {File("out.BMP"), ""},
+        {File("no-extension"), ""},
+    };
+    const std::vector<uint8_t> before = ReadWholeFile(File("in.bmp"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        const CommandOutput run = RunCommand({"--input", File("in.bmp"), "--output", c.output});
+        if (c.reason.empty()) {
+            EXPECT_EQ(run.exit, kCommandSucceeded) << run.err;
+            continue;
+        }
+        EXPECT_EQ(run.exit, kCommandMisused);
+        EXPECT_EQ(run.err, "error: " + c.reason + "\nsee velmora-host --help\n");
+        EXPECT_EQ(access(c.output.c_str(), F_OK) == 0, c.output.find("in.bmp") != std::string::npos ||
+                                                           c.output == File("link.bmp"));
+    }
+    EXPECT_EQ(ReadWholeFile(File("in.bmp")), before) << "the input is as it was";
+}
+
+TEST_F(HostCommandRun, ARegionThatLeavesNothingSaysWhereTheFilterActs) {
+    Write("in.bmp", MakeTestPicture(10, 8));
+    Write("dot.bmp", MakeTestPicture(1, 1));
+    struct Case {
+        std::vector<std::string> args;
+        std::string note;
+        ModelRegion region;
+    };
+    const Case cases[] = {
+        {{"--input", File("in.bmp"), "--x", "2", "--y", "2", "--width", "0", "--height", "5"},
+         "note: the region 2,2 0 x 5 is empty: the filter acts nowhere, the picture comes out as it went in\n",
+         {2, 2, 0, 5, true, nullptr}},
+        {{"--input", File("in.bmp"), "--x", "10", "--y", "0", "--width", "4", "--height", "4"},
+         "note: the region 10,0 4 x 4 lies wholly outside the picture (10 x 8): the filter acts nowhere, the picture "
+         "comes out as it went in\n",
+         {10, 0, 4, 4, true, nullptr}},
+        {{"--input", File("in.bmp"), "--filter-outside", "--x", "3", "--y", "8", "--width", "4", "--height", "4"},
+         "note: the region 3,8 4 x 4 lies wholly outside the picture (10 x 8): the filter acts on the whole picture\n",
+         {3, 8, 4, 4, false, nullptr}},
+        {{"--input", File("dot.bmp")},
+         "note: the region 0,0 0 x 0 is empty (the middle half of so small a picture): the filter acts nowhere, the "
+         "picture comes out as it went in\n",
+         {0, 0, 0, 0, true, nullptr}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--output", File("out.bmp")});
+        const CommandOutput run = RunCommand(args);
+        ASSERT_EQ(run.exit, kCommandSucceeded) << run.err;
+        EXPECT_EQ(run.err, c.note);
+        const RgbImage input = Read(c.args[1].substr(folder_.size() + 1));
+        std::string first;
+        EXPECT_EQ(CountDifferences(ExpectedCommandOutput(input, BuiltinKind::Invert, c.region, 0), Read("out.bmp"),
+                                   &first),
+                  0)
+            << first;
+    }
+}
+
+// A picture of another kind under a BMP name, as input or as mask: named for what it is.
+TEST_F(HostCommandRun, RenamedPicturesAndRefusedMasksSayWhatTheyAre) {
+    Write("in.bmp", MakeTestPicture(8, 6));
+    const std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    const std::vector<uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0};
+    ASSERT_TRUE(WriteBytes(File("photo.bmp"), png));
+    ASSERT_TRUE(WriteBytes(File("shot.bmp"), jpeg));
+    ASSERT_TRUE(WriteBytes(File("empty.bmp"), {}));
+    // 12 bits a pixel: a depth neither reads.
+    BmpPicture twelve = Picture(24, 2, {{0xFFFFFF, 0}}, {});
+    std::vector<uint8_t> twelveBytes = MakeBmp(twelve);
+    twelveBytes[28] = 12;
+    ASSERT_TRUE(WriteBytes(File("twelve.bmp"), twelveBytes));
+    const std::string saveAs = "open it in a picture editor and save it as BMP (24 bits) to use it here";
+    struct Case {
+        std::vector<std::string> args;
+        std::string said;  // the last line of stderr
+    };
+    const Case cases[] = {
+        {{"--input", File("photo.bmp")},
+         "error: " + File("photo.bmp") + ": not a BMP file: it holds a PNG picture under a BMP name; " + saveAs},
+        {{"--input", File("in.bmp"), "--mask", File("shot.bmp")},
+         "error: the start filter refused the mask " + File("shot.bmp") +
+             ": not a BMP file: it holds a JPEG picture under a BMP name; " + saveAs},
+        {{"--input", File("in.bmp"), "--mask", File("empty.bmp")},
+         "error: the start filter refused the mask " + File("empty.bmp") + ": the file is empty"},
+        {{"--input", File("in.bmp"), "--mask", File("twelve.bmp")},
+         "error: the start filter refused the mask " + File("twelve.bmp") +
+             ": 12-bit BMP files are not read (1, 4, 8, 24 and 32 are)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--output", File("out.bmp")});
+        const CommandOutput run = RunCommand(args);
+        EXPECT_EQ(run.exit, kCommandFailed);
+        const size_t last = run.err.rfind('\n', run.err.size() - 2);
+        const std::string line = run.err.substr(last == std::string::npos ? 0 : last + 1);
+        EXPECT_EQ(line.substr(0, c.said.size()), c.said) << run.err;
+        if (c.args.size() > 2) {
+            // The plug-in's own words follow the reason.
+            EXPECT_NE(line.find("(its message: "), std::string::npos) << line;
+        }
+        EXPECT_EQ(access(File("out.bmp").c_str(), F_OK), -1) << "nothing written";
+    }
+}
+}  // namespace
+
+namespace {
+InterruptedWrite gFound;
+void Record(InterruptedWrite found) { gFound = found; }
+std::string gFolder;
+void InterruptNow() { EndWritesOnInterrupt(Record); }
+bool PartialLeft() {
+    DIR* folder = opendir(gFolder.c_str());
+    bool found = false;
+    while (dirent* entry = folder ? readdir(folder) : nullptr) found = found || std::strstr(entry->d_name, ".part");
+    if (folder) closedir(folder);
+    return found;
+}
+
+// What Ctrl-C finds at each moment of a write: before any, while the new file is being written
+// (removed at once, the target as it was), and once the file is whole in its place.
+TEST_F(HostCommandRun, AnInterruptRemovesTheNewFileAndTellsWhetherTheOutputIsThere) {
+    gFolder = folder_;
+    const std::vector<uint8_t> before = {'o', 'l', 'd'}, picture(100000, 7);
+    std::string error;
+    ASSERT_TRUE(WriteBytes(File("out.bmp"), before));
+    EndWritesOnInterrupt(Record);
+    EXPECT_EQ(gFound, InterruptedWrite::kNothingWritten);
+
+    EXPECT_FALSE(WriteWholeFile(File("out.bmp"), picture, &error, InterruptNow));
+    EXPECT_EQ(gFound, InterruptedWrite::kRemoved);
+    EXPECT_FALSE(PartialLeft());
+    EXPECT_EQ(ReadWholeFile(File("out.bmp")), before) << "the output is as it was";
+
+    ASSERT_TRUE(WriteWholeFile(File("out.bmp"), picture, &error)) << error;
+    EndWritesOnInterrupt(Record);
+    EXPECT_EQ(gFound, InterruptedWrite::kWritten);
+    EXPECT_EQ(ReadWholeFile(File("out.bmp")), picture);
+    EndWritesOnInterrupt(Record);
+    EXPECT_EQ(gFound, InterruptedWrite::kNothingWritten) << "a write is told once";
 }
 }  // namespace
