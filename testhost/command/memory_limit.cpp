@@ -12,9 +12,15 @@
 #endif
 
 namespace {
-// What a run holds at once, per pixel of the picture: the snapshot, the frame, a copy that a
-// filter may take of it (the blur's), and the picture as read.
+// What a run takes from the system at once, per pixel of the picture. Natively: the snapshot, the
+// frame, a copy that a filter may take of it (the blur's), and the picture as read. On Windows
+// the snapshot alone: the run heap keeps what the picture freed reserved for the next one (it
+// shows as taken), and the start filter takes the snapshot from the system's free regions.
+#if defined(_WIN32)
+constexpr uint32_t kRunBlocks[] = {6};
+#else
 constexpr uint32_t kRunBlocks[] = {6, 6, 6, 3};
+#endif
 constexpr double kMargin = 0.9;  // what else the run takes: rounded down by a tenth
 
 struct AddressSpace {

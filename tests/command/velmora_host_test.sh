@@ -92,14 +92,14 @@ expect "the default region on 3840 x 2160" 0 "note: the default region, the midd
 grep -q "^wrote .*big-out.bmp (3840 x 2160, region 960,540 1024 x 720)" "$work/out" ||
   fail "the default region on 3840 x 2160: stdout is $(cat "$work/out")"
 
-# Under wine the program has 2 GiB of address space: the start filter cannot reserve the snapshot of
-# a 9400 x 9400 frame beside the command's own copies. The command then writes nothing, ends with 1
-# and names the size that fits, which then runs.
+# Under wine the program has 2 GiB of address space: 13000 x 13000 frames (1 GB each) do not fit
+# beside each other. The command then writes nothing, ends with 1 and names the size that fits,
+# which then runs.
 if [ ${#runner[@]} -gt 0 ]; then
-  make_bmp "$work/huge.bmp" 9400 9400 rle
-  expect "a frame too large to save" 1 "error: .*huge.bmp \(9400 x 9400\) is too large for this 32-bit program's memory \(the start filter could not reserve the memory to save the frame\): the limit is its address space of 2 GiB, not the machine's memory; here a picture of about [0-9]+ x [0-9]+ \(these proportions\) fits; nothing written" -- \
+  make_bmp "$work/huge.bmp" 13000 13000 rle
+  expect "a picture too large for the memory" 1 "error: .*huge.bmp \(13000 x 13000\) is too large for this 32-bit program's memory \((not enough for its frames|the start filter could not reserve the memory to save the frame)\): the limit is its address space of 2 GiB, not the machine's memory; here a picture of about [0-9]+ x [0-9]+ \(these proportions\) fits; nothing written" -- \
     --input "$work/huge.bmp" --output "$work/huge-out.bmp"
-  [ -e "$work/huge-out.bmp" ] && fail "a frame too large to save was written"
+  [ -e "$work/huge-out.bmp" ] && fail "a picture too large for the memory was written"
   fits="$(grep -oE 'about [0-9]+ x [0-9]+' "$work/err" | grep -oE '[0-9]+' | head -1)"
   if [ -n "$fits" ]; then
     make_bmp "$work/fits.bmp" "$fits" "$fits" rle
