@@ -118,7 +118,7 @@ std::string MaskRefusal(const HostCommandOptions& options, const PairSettings& s
             const unsigned compression = head.size() >= 34 ? unsigned(head[30] | head[31] << 8) : 0;
             reason += ": a BMP of " + std::to_string(bits) + " bits a pixel" +
                       (compression ? ", compression " + std::to_string(compression) : std::string()) +
-                      ", which the start filter does not read (it reads 1, 4, 8 and 24 bits, uncompressed)";
+                      " that the start filter does not read as a mask";
         } else {
             // The reader's words after the file's name.
             const size_t named = why.rfind(options.maskFile + ": ", 0) == 0 ? options.maskFile.size() + 2 : 0;

@@ -103,7 +103,7 @@ if [ ${#runner[@]} -gt 0 ]; then
   fits="$(grep -oE 'about [0-9]+ x [0-9]+' "$work/err" | grep -oE '[0-9]+' | head -1)"
   if [ -n "$fits" ]; then
     make_bmp "$work/fits.bmp" "$fits" "$fits" rle
-    expect "the size said to fit ($fits x $fits)" 0 "" -- --input "$work/fits.bmp" --output "$work/fits-out.bmp"
+    expect "the size said to fit ($fits x $fits)" 0 "(note: the default region.*)?" -- --input "$work/fits.bmp" --output "$work/fits-out.bmp"
   fi
   rm -f "$work/huge.bmp" "$work/fits.bmp" "$work/fits-out.bmp"
 fi

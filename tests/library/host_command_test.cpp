@@ -20,6 +20,7 @@
 #include "testhost/tools/sample_pictures.h"
 #include "testhost/tools/whole_file.h"
 #include "tests/support/bmp_fixture.h"
+#include "tests/support/command_depth_cases.h"
 #include "tests/support/command_expectation.h"
 #include "tests/support/range_model.h"
 #include "tests/support/temporary_folder.h"
@@ -192,46 +193,7 @@ TEST_F(HostCommandRun, FilesThatCannotBeReadOrWrittenSayWhy) {
 }
 
 TEST_F(HostCommandRun, InputsOfEveryDepthRunLikeTheirColours) {
-    // The picture as 24-bit pixels, and the same colours in the other depths a user's file may have.
-    const RgbImage picture = MakeTestPicture(7, 5);
-    std::vector<uint32_t> grey(256);
-    std::vector<std::vector<uint32_t>> greyRows;
-    RgbImage greyPicture(picture.width, picture.height);
-    for (uint32_t i = 0; i < 256; ++i) grey[i] = i * 0x010101;
-    for (int32_t r = 0; r < picture.height; ++r) {
-        greyRows.emplace_back();
-        for (int32_t c = 0; c < picture.width; ++c) {
-            const uint8_t level = uint8_t(20 * r + 9 * c);
-            greyRows.back().push_back(level);
-            greyPicture.At(r, c) = PixelRgb{level, level, level};
-        }
-    }
-    const RgbImage fewColours = FirstRowColours(picture);  // for 4-bit run lengths
-    struct Case {
-        const char* what;
-        BmpPicture file;
-        const RgbImage& expected;
-    };
-    const Case cases[] = {
-        {"32-bit", PictureInDepth(picture, 32), picture},
-        {"8-bit palette", PictureInDepth(picture, 8), picture},
-        {"8-bit grey", Picture(8, picture.width, greyRows, grey), greyPicture},
-        {"RLE8", PictureInRunLengths(picture, 8), picture},
-        {"RLE4", PictureInRunLengths(fewColours, 4), fewColours},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ASSERT_TRUE(WriteBytes(File("in.bmp"), MakeBmp(c.file)));
-        const CommandOutput run = RunCommand({"--input", File("in.bmp"), "--output", File("out.bmp"), "--x", "1",
-                                              "--y", "1", "--width", "4", "--height", "3"});
-        ASSERT_EQ(run.exit, kCommandSucceeded) << run.err;
-        std::string first;
-        const ModelRegion region{1, 1, 4, 3, true, nullptr};
-        EXPECT_EQ(CountDifferences(ExpectedCommandOutput(c.expected, BuiltinKind::Invert, region, 0), Read("out.bmp"),
-                                   &first),
-                  0)
-            << first;
-    }
+    ExpectEveryDepthRunsLikeItsColours(RunCommand, File("in.bmp"), File("out.bmp"));
 }
 
 // ImageMagick writes palette pictures run-length coded by default; the command reads them as they are.

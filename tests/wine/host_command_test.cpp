@@ -21,6 +21,7 @@
 #include "testhost/tools/file_paths.h"
 #include "testhost/tools/sample_pictures.h"
 #include "tests/support/bmp_fixture.h"
+#include "tests/support/command_depth_cases.h"
 #include "tests/support/command_expectation.h"
 #include "tests/support/temporary_folder.h"
 #include "tests/wine/wine_test_support.h"
@@ -223,35 +224,9 @@ TEST(HostCommandUnderWine, TheCodePageTellsWhichNamesArriveWhole) {
     }
 }
 
-TEST(HostCommandUnderWine, InputsOfEachDepthRunLikeTheirColours) {
+TEST(HostCommandUnderWine, InputsOfEveryDepthRunLikeTheirColours) {
     const std::string folder = MakeTemporaryFolder("command-depths");
-    const std::string input = folder + "\\in.bmp", output = folder + "\\out.bmp";
-    const RgbImage picture = MakeTestPicture(6, 5);
-    const RgbImage fewColours = FirstRowColours(picture);  // for 4-bit run lengths
-    struct Case {
-        const char* what;
-        BmpPicture file;
-        const RgbImage& expected;
-    };
-    const Case cases[] = {
-        {"32 bits", PictureInDepth(picture, 32), picture},
-        {"8 bits", PictureInDepth(picture, 8), picture},
-        {"RLE8", PictureInRunLengths(picture, 8), picture},
-        {"RLE4", PictureInRunLengths(fewColours, 4), fewColours},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ASSERT_TRUE(WriteBytes(input, MakeBmp(c.file)));
-        const CommandOutput run = RunCommand({"--input", input, "--output", output, "--x", "1", "--y", "2",
-                                              "--width", "3", "--height", "2"});
-        ASSERT_EQ(run.exit, kCommandSucceeded) << run.err;
-        const ModelRegion region{1, 2, 3, 2, true, nullptr};
-        std::string first;
-        EXPECT_EQ(CountDifferences(ExpectedCommandOutput(c.expected, BuiltinKind::Invert, region, 0),
-                                   ReadPicture(output), &first),
-                  0)
-            << first;
-    }
+    ExpectEveryDepthRunsLikeItsColours(RunCommand, folder + "\\in.bmp", folder + "\\out.bmp");
 }
 
 // A store edited with Windows line ends: the real start filter keeps the slot.
