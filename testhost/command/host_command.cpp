@@ -156,9 +156,11 @@ int ProcessPicture(const HostCommandOptions& options, const PluginPaths& plugins
     std::string error;
     RgbImage input;
     BmpReadFailure failure;
+    const bool copies = options.filter == BuiltinKind::BoxBlur;
     if (!ReadBmpFile(options.input, &input, &error, &failure)) {
         if (failure.outOfMemory)
-            error = TooLargeForMemory(options.input, failure.width, failure.height, "not enough for reading it");
+            error = TooLargeForMemory(options.input, failure.width, failure.height, "not enough for reading it",
+                                      copies);
         err << "error: " << error << "\n";
         return kCommandFailed;
     }
@@ -186,7 +188,7 @@ int ProcessPicture(const HostCommandOptions& options, const PluginPaths& plugins
     } catch (const std::bad_alloc&) {
         // A picture whose frames do not fit in the 32-bit address space.
         Release(&input), Release(&result.picture);
-        err << "error: " << TooLargeForMemory(options.input, width, height, "not enough for its frames") << "\n";
+        err << "error: " << TooLargeForMemory(options.input, width, height, "not enough for its frames", copies) << "\n";
         return kCommandFailed;
     }
     if (!ran) {
@@ -202,7 +204,7 @@ int ProcessPicture(const HostCommandOptions& options, const PluginPaths& plugins
         Release(&input), Release(&result.picture);
         err << "error: "
             << TooLargeForMemory(options.input, width, height,
-                                 "the start filter could not reserve the memory to save the frame")
+                                 "the start filter could not reserve the memory to save the frame", copies)
             << "\n";
         return kCommandFailed;
     }
@@ -286,7 +288,8 @@ int RunHostCommand(const std::vector<std::string>& args, const HostCommandEnviro
             return kCommandFailed;
         }
     } catch (const std::bad_alloc&) {
-        err << "error: " << TooLargeForMemory("the demonstration's sample", 640, 360, "not enough for its frames")
+        err << "error: " << TooLargeForMemory("the demonstration's sample", 640, 360, "not enough for its frames",
+                                          options.filter == BuiltinKind::BoxBlur)
             << "\n";
         return kCommandFailed;
     }

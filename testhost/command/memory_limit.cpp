@@ -12,16 +12,10 @@
 #endif
 
 namespace {
-// What a run takes from the system at once, per pixel of the picture. Natively: the snapshot, the
-// frame, a copy that a filter may take of it (the blur's), and the picture as read. On Windows
-// the snapshot alone: the run heap keeps what the picture freed reserved for the next one (it
-// shows as taken), and the start filter takes the snapshot from the system's free regions.
-#if defined(_WIN32)
-constexpr uint32_t kRunBlocks[] = {6};
-#else
-constexpr uint32_t kRunBlocks[] = {6, 6, 6, 3};
-#endif
-constexpr double kMargin = 0.9;  // what else the run takes: rounded down by a tenth
+// What a run holds at once, per pixel of the picture: the snapshot, the frame, the picture as
+// read, and a copy of the frame where the filter takes one (the blur).
+constexpr uint32_t kRunBlocks[] = {6, 6, 3, 6};
+constexpr double kMargin = 0.85;  // for what else the run takes, and how its blocks fall
 
 struct AddressSpace {
     uint64_t total = 0;
@@ -30,26 +24,32 @@ struct AddressSpace {
 };
 
 #if defined(_WIN32)
+// The free regions as the system hands them out: the largest block that can be reserved, kept
+// while the next one is sought, down to blocks too small to matter, then all given back. (The
+// regions' own listing does not tell what wine keeps reserved for the program's own requests.)
 AddressSpace MeasureAddressSpace() {
     AddressSpace space;
     SYSTEM_INFO system;
     GetSystemInfo(&system);
-    const uintptr_t low = uintptr_t(system.lpMinimumApplicationAddress);
-    const uintptr_t high = uintptr_t(system.lpMaximumApplicationAddress);
-    space.total = uint64_t(high - low) + 1;
-    const uint64_t granularity = system.dwAllocationGranularity;
-    MEMORY_BASIC_INFORMATION region;
-    for (uintptr_t at = low; at < high && VirtualQuery(reinterpret_cast<void*>(at), &region, sizeof region);) {
-        const uintptr_t base = uintptr_t(region.BaseAddress);
-        if (region.State == MEM_FREE) {
-            // A block begins on the allocation granularity.
-            const uint64_t start = (uint64_t(base) + granularity - 1) / granularity * granularity;
-            const uint64_t end = uint64_t(base) + region.RegionSize;
-            if (end > start) space.freeRegions.push_back(end - start);
+    space.total = uint64_t(uintptr_t(system.lpMaximumApplicationAddress) -
+                           uintptr_t(system.lpMinimumApplicationAddress)) + 1;
+    constexpr uint64_t kStep = 1 << 20, kSmallest = 16 << 20;
+    std::vector<void*> held;
+    for (int region = 0; region < 32; ++region) {
+        uint64_t low = 0, high = space.total / kStep;  // in steps
+        while (low < high) {
+            const uint64_t middle = low + (high - low + 1) / 2;
+            void* block = VirtualAlloc(nullptr, SIZE_T(middle * kStep), MEM_RESERVE, PAGE_NOACCESS);
+            if (block) VirtualFree(block, 0, MEM_RELEASE), low = middle;
+            else high = middle - 1;
         }
-        if (region.RegionSize == 0 || base + region.RegionSize <= at) break;
-        at = base + region.RegionSize;
+        void* block = low * kStep >= kSmallest ? VirtualAlloc(nullptr, SIZE_T(low * kStep), MEM_RESERVE, PAGE_NOACCESS)
+                                               : nullptr;
+        if (!block) break;
+        held.push_back(block);
+        space.freeRegions.push_back(low * kStep);
     }
+    for (void* block : held) VirtualFree(block, 0, MEM_RELEASE);
     return space;
 }
 #else
@@ -118,10 +118,12 @@ PictureSize LargestFittingPicture(const uint64_t* freeRegions, size_t regionCoun
     return size;
 }
 
-std::string TooLargeForMemory(const std::string& subject, int32_t width, int32_t height, const std::string& what) {
+std::string TooLargeForMemory(const std::string& subject, int32_t width, int32_t height, const std::string& what,
+                              bool filterCopiesFrame) {
     AddressSpace space = MeasureAddressSpace();
-    PictureSize fits = LargestFittingPicture(space.freeRegions.data(), space.freeRegions.size(), kRunBlocks,
-                                             sizeof kRunBlocks / sizeof kRunBlocks[0], width, height);
+    const size_t blocks = sizeof kRunBlocks / sizeof kRunBlocks[0] - (filterCopiesFrame ? 0 : 1);
+    PictureSize fits =
+        LargestFittingPicture(space.freeRegions.data(), space.freeRegions.size(), kRunBlocks, blocks, width, height);
     // The snapshot is the start filter's, from the system (natively its stand-in, which may refuse less).
     const double shared = double(space.largestShared) / 6;
     if (double(fits.width) * fits.height > shared) {

@@ -7,8 +7,10 @@
 
 // The one message for every step that ran out of memory: subject names the picture, what says
 // which step failed. The free address space is measured when called: call it once the failed
-// picture's own memory is released.
-std::string TooLargeForMemory(const std::string& subject, int32_t width, int32_t height, const std::string& what);
+// picture's own memory is released. filterCopiesFrame: the filter in between takes a copy of
+// the frame (the blur).
+std::string TooLargeForMemory(const std::string& subject, int32_t width, int32_t height, const std::string& what,
+                              bool filterCopiesFrame);
 
 // The largest picture of the given proportions whose blocks of these bytes a pixel each
 // fit into free regions of these sizes at once (first fit, largest first); 0 x 0 when none.

@@ -7,6 +7,7 @@
 #include "start/start_callbacks.h"
 #include "testhost/command/command_options.h"
 #include "testhost/command/host_command.h"
+#include "testhost/command/memory_limit.h"
 #include "testhost/command/pair_run.h"
 #include "testhost/tools/file_paths.h"
 
@@ -322,5 +323,35 @@ TEST(HostCommandPaths, SlotNamesAndPathsComeFromTheGivenFile) {
     ASSERT_EQ(made.front(), '/') << made;
     EXPECT_EQ(made.find("./"), std::string::npos) << made;
     EXPECT_EQ(made.substr(made.size() - 9), "/mask.bmp") << made;
+}
+}  // namespace
+
+namespace {
+// The largest picture whose blocks fit into the free regions at once, at the picture's proportions.
+TEST(HostCommandMemory, TheLargestPictureIsTheOneWhoseBlocksAllFit) {
+    const uint32_t blocks[] = {6, 6, 3};
+    struct Case {
+        std::vector<uint64_t> regions;
+        int32_t width, height;
+        PictureSize fits;
+    };
+    const Case cases[] = {
+        // One region holds all three: 15 bytes a pixel, 1500 bytes are 100 pixels.
+        {{1500}, 10, 10, {10, 10}},
+        {{1499}, 10, 10, {9, 10}},  // 99 pixels: 9 columns of 10 rows at most (99 / 9 = 11, cut to 10)
+        // Two regions: the frames each in one, the picture beside one of them.
+        {{600 + 300, 600}, 10, 10, {10, 10}},
+        {{600, 600}, 10, 10, {8, 8}},  // the 3-byte block needs room beside a frame: 66 pixels
+        // The proportions kept: 2:1.
+        {{15 * 200}, 40, 20, {20, 10}},
+        {{}, 10, 10, {0, 0}},
+        {{14}, 10, 10, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.regions));
+        const PictureSize fits = LargestFittingPicture(c.regions.data(), c.regions.size(), blocks, 3, c.width, c.height);
+        EXPECT_EQ(fits.width, c.fits.width);
+        EXPECT_EQ(fits.height, c.fits.height);
+    }
 }
 }  // namespace
