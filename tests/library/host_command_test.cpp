@@ -412,11 +412,11 @@ TEST_F(HostCommandRun, AFrameTheStartFilterCouldNotSaveEndsWithTheSizeThatFits) 
         EXPECT_EQ(access(File("out.bmp").c_str(), F_OK) == 0, c.written);
         if (c.written) continue;
         EXPECT_TRUE(run.out.empty()) << run.out;
-        // 7199 bytes are 1199 pixels: 39 x 30 at these proportions, less 15 in a hundred.
+        // 7199 bytes are 1199 pixels: 39 x 29 at these proportions, less 15 in a hundred each.
         EXPECT_EQ(run.err, "error: " + File("in.bmp") +
                                " (40 x 30) is too large for this 32-bit program's memory (the start filter could not "
                                "reserve the memory to save the frame): the limit is its address space of 4 GiB, not "
-                               "the machine's memory; here a picture of about 33 x 25 (these proportions) fits; "
+                               "the machine's memory; here a picture of about 33 x 24 (these proportions) fits; "
                                "nothing written\n");
     }
 }
