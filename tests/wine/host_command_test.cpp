@@ -20,6 +20,7 @@
 #include "testhost/emulator/host.h"
 #include "testhost/tools/file_paths.h"
 #include "testhost/tools/sample_pictures.h"
+#include "testhost/tools/whole_file.h"
 #include "tests/support/bmp_fixture.h"
 #include "tests/support/command_depth_cases.h"
 #include "tests/support/command_expectation.h"
@@ -248,5 +249,132 @@ TEST(HostCommandUnderWine, ASettingsStoreInCrLfKeepsItsSlots) {
     }
     EXPECT_EQ(name, "mask.bmp");
     EXPECT_EQ(path, mask);
+}
+}  // namespace
+
+namespace {
+std::vector<uint8_t> FileBytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+// Windows names one file in many spellings: the output is never the input in any of them.
+TEST(HostCommandUnderWine, TheOutputIsNeverTheInputInAnySpelling) {
+    const std::string folder = MakeTemporaryFolder("command-self");
+    const std::string input = folder + "\\in.bmp";
+    std::string error;
+    ASSERT_TRUE(WriteBmpFile(input, MakeTestPicture(5, 4), &error)) << error;
+    ASSERT_TRUE(CreateDirectoryA((folder + "\\sub").c_str(), nullptr));
+    std::string slashed = input;
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    const std::vector<uint8_t> before = FileBytes(input);
+    const std::string self = " is the input's own file: give another name, so that the picture is not written over";
+    for (const std::string& output : {input, folder + "\\IN.BMP", folder + "\\sub\\..\\in.bmp", slashed}) {
+        SCOPED_TRACE(output);
+        const CommandOutput run = RunCommand({"--input", input, "--output", output});
+        EXPECT_EQ(run.exit, kCommandMisused);
+        EXPECT_EQ(run.err, "error: --output " + output + self + "\nsee velmora-host --help\n");
+    }
+    const CommandOutput png = RunCommand({"--input", input, "--output", folder + "\\out.png"});
+    EXPECT_EQ(png.exit, kCommandMisused);
+    EXPECT_NE(png.err.find("the command writes BMP files only"), std::string::npos) << png.err;
+    EXPECT_EQ(FileBytes(input), before) << "the input is as it was";
+    EXPECT_EQ(FolderEntries(folder), (std::vector<std::string>{"in.bmp", "sub"}));
+}
+
+InterruptedWrite gFound;
+void Record(InterruptedWrite found) { gFound = found; }
+DWORD WINAPI InterruptNow(void*) {
+    EndWritesOnInterrupt(Record);
+    return 0;
+}
+
+// Ctrl-C's handler runs on a thread of its own under Windows: the new file, still open for writing,
+// goes at once, and the answer says whether the output is whole in its place.
+TEST(HostCommandUnderWine, AnInterruptRemovesTheNewFileAndTellsWhetherTheOutputIsThere) {
+    const std::string folder = MakeTemporaryFolder("command-interrupt");
+    const std::string output = folder + "\\out.bmp";
+    const std::vector<uint8_t> before = {'o', 'l', 'd'}, picture(100000, 7);
+    ASSERT_TRUE(WriteBytes(output, before));
+    std::string error;
+    EXPECT_FALSE(WriteWholeFile(output, picture, &error, [] {
+        // As the console's handler does it: from another thread, while the file is open.
+        HANDLE thread = CreateThread(nullptr, 0, InterruptNow, nullptr, 0, nullptr);
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+    }));
+    EXPECT_EQ(gFound, InterruptedWrite::kRemoved);
+    EXPECT_EQ(FolderEntries(folder), (std::vector<std::string>{"out.bmp"})) << "no new file left";
+    EXPECT_EQ(FileBytes(output), before) << "the output is as it was";
+
+    ASSERT_TRUE(WriteWholeFile(output, picture, &error)) << error;
+    EndWritesOnInterrupt(Record);
+    EXPECT_EQ(gFound, InterruptedWrite::kWritten);
+    EXPECT_EQ(FileBytes(output), picture);
+}
+
+// The real start filter refuses these masks with its one box; the command says why besides.
+TEST(HostCommandUnderWine, RefusedMasksSayWhatTheyAreBesidesThePluginsMessage) {
+    const std::string folder = MakeTemporaryFolder("command-masks");
+    const std::string input = folder + "\\in.bmp", output = folder + "\\out.bmp";
+    std::string error;
+    ASSERT_TRUE(WriteBmpFile(input, MakeTestPicture(8, 6), &error)) << error;
+    ASSERT_TRUE(WriteBytes(folder + "\\photo.bmp", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13}));
+    ASSERT_TRUE(WriteBytes(folder + "\\empty.bmp", {}));
+    struct Case {
+        const char* mask;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"photo.bmp", ": not a BMP file: it holds a PNG picture under a BMP name; open it in a picture editor and "
+                      "save it as BMP (24 bits) to use it here"},
+        {"empty.bmp", ": the file is empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mask);
+        const std::string mask = folder + "\\" + c.mask;
+        const CommandOutput run = RunCommand({"--input", input, "--output", output, "--mask", mask});
+        EXPECT_EQ(run.exit, kCommandFailed);
+        EXPECT_NE(run.err.find("error: the start filter refused the mask " + mask + c.reason + " (its message: " +
+                               start_texts::kBadFormatMessage + "); nothing written"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(GetFileAttributesA(output.c_str()), INVALID_FILE_ATTRIBUTES) << "nothing written";
+    }
+}
+
+// Through the DLLs: a region that leaves the filter nowhere says so, and the picture is the model's.
+TEST(HostCommandUnderWine, ARegionThatLeavesNothingSaysWhereTheFilterActs) {
+    const std::string folder = MakeTemporaryFolder("command-nowhere");
+    const std::string input = folder + "\\in.bmp", output = folder + "\\out.bmp";
+    const RgbImage picture = MakeTestPicture(9, 7);
+    std::string error;
+    ASSERT_TRUE(WriteBmpFile(input, picture, &error)) << error;
+    struct Case {
+        std::vector<std::string> region;
+        std::string note;
+        ModelRegion model;
+    };
+    const Case cases[] = {
+        {{"--x", "9", "--y", "1", "--width", "3", "--height", "3"},
+         "note: the region 9,1 3 x 3 lies wholly outside the picture (9 x 7): the filter acts nowhere, the picture "
+         "comes out as it went in\n",
+         {9, 1, 3, 3, true, nullptr}},
+        {{"--filter-outside", "--x", "2", "--y", "2", "--width", "3", "--height", "0"},
+         "note: the region 2,2 3 x 0 is empty: the filter acts on the whole picture\n", {2, 2, 3, 0, false, nullptr}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        std::vector<std::string> args = {"--input", input, "--output", output};
+        args.insert(args.end(), c.region.begin(), c.region.end());
+        const CommandOutput run = RunCommand(args);
+        ASSERT_EQ(run.exit, kCommandSucceeded) << run.err;
+        EXPECT_EQ(run.err, c.note);
+        std::string first;
+        EXPECT_EQ(CountDifferences(ExpectedCommandOutput(picture, BuiltinKind::Invert, c.model, 0), ReadPicture(output),
+                                   &first),
+                  0)
+            << first;
+    }
 }
 }  // namespace
