@@ -162,15 +162,15 @@ bool ParseHostCommand(const std::vector<std::string>& args, HostCommandOptions* 
         *options = parsed;
         return true;
     }
-    auto given_ = [&](const char* name) { return app.get_option(name)->count() > 0; };
+    auto present = [&](const char* name) { return app.get_option(name)->count() > 0; };
     auto name = [&](const char* option, const std::string& text, const char* what, std::string* target) {
-        if (!given_(option)) return true;
+        if (!present(option)) return true;
         if (text.empty()) return *error = std::string(option) + " needs " + what, false;
         *target = text;
         return true;
     };
     auto number = [&](const char* option, const std::string& text, std::optional<int32_t>* target) {
-        if (!given_(option)) return true;
+        if (!present(option)) return true;
         int32_t value = 0;
         if (!ParseNumber(option, text, &value, error)) return false;
         *target = value;
@@ -186,7 +186,7 @@ bool ParseHostCommand(const std::vector<std::string>& args, HostCommandOptions* 
         !number("--stride-extra", given.strideExtra, &strideExtra) ||
         !name("--demo-folder", given.demoFolder, "a folder name", &parsed.demoFolder))
         return false;
-    if (given_("--filter") && !ParseBuiltinKind(given.filter, &parsed.filter))
+    if (present("--filter") && !ParseBuiltinKind(given.filter, &parsed.filter))
         return *error = "unknown filter \"" + given.filter + "\" (invert, grey, blur or none)", false;
     parsed.slot = slot.value_or(0);
     parsed.strideExtra = strideExtra.value_or(0);
@@ -203,7 +203,7 @@ bool ParseHostCommand(const std::vector<std::string>& args, HostCommandOptions* 
     }
     const bool sideGiven = side != nullptr;
     parsed.keepInside = side ? side->keepInside : true;
-    parsed.preview = given_("--preview");
+    parsed.preview = present("--preview");
 
     if (slot && parsed.maskFile.empty()) return *error = "--slot needs --mask", false;
     parsed.demo = parsed.input.empty();
@@ -214,7 +214,7 @@ bool ParseHostCommand(const std::vector<std::string>& args, HostCommandOptions* 
             return *error = "the region options need --input (the demo sets its own)", false;
     } else {
         if (parsed.output.empty()) return *error = "--input needs --output", false;
-        if (given_("--demo-folder")) return *error = "--demo-folder is for the demo, without --input", false;
+        if (present("--demo-folder")) return *error = "--demo-folder is for the demo, without --input", false;
     }
     *options = parsed;
     return true;

@@ -270,7 +270,9 @@ std::string PictureKindOf(const uint8_t* bytes, size_t size) {
         {"ICO", 0, "\0\0\1\0", 4},          {"PDF", 0, "%PDF", 4},
     };
     for (const Signature& s : kSignatures)
-        if (size >= s.at + s.length && std::memcmp(bytes + s.at, s.bytes, s.length) == 0) return s.kind;
+        if (size >= s.at + s.length && std::memcmp(bytes + s.at, s.bytes, s.length) == 0 &&
+            (s.at == 0 || std::memcmp(bytes, "RIFF", 4) == 0))  // the one past the start is in a RIFF file
+            return s.kind;
     // The portable any-map family: "P1" to "P6" and a blank.
     if (size >= 3 && bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '6' &&
         (bytes[2] == '\n' || bytes[2] == ' ' || bytes[2] == '\r' || bytes[2] == '\t'))
