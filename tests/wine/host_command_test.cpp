@@ -378,3 +378,87 @@ TEST(HostCommandUnderWine, ARegionThatLeavesNothingSaysWhereTheFilterActs) {
     }
 }
 }  // namespace
+
+namespace {
+// The address space held but for one hole, while the test runs: every free block of 1 MiB or more
+// reserved, the largest given back but for its first bytes.
+class AddressSpaceHole {
+public:
+    explicit AddressSpaceHole(SIZE_T hole) {
+        constexpr SIZE_T kStep = 1 << 20;
+        for (;;) {
+            SIZE_T low = 0, high = SIZE_T(0x7FFF0000) / kStep;
+            while (low < high) {
+                const SIZE_T middle = low + (high - low + 1) / 2;
+                void* block = VirtualAlloc(nullptr, middle * kStep, MEM_RESERVE, PAGE_NOACCESS);
+                if (block) VirtualFree(block, 0, MEM_RELEASE), low = middle;
+                else high = middle - 1;
+            }
+            void* block = low ? VirtualAlloc(nullptr, low * kStep, MEM_RESERVE, PAGE_NOACCESS) : nullptr;
+            if (!block) break;
+            held_.push_back({block, low * kStep});
+        }
+        // The first block is the largest: its start becomes the hole, the rest stays held.
+        if (held_.empty() || held_.front().size <= hole) return;
+        char* start = static_cast<char*>(held_.front().base);
+        const SIZE_T size = held_.front().size;
+        VirtualFree(start, 0, MEM_RELEASE);
+        held_.front() = {VirtualAlloc(start + hole, size - hole, MEM_RESERVE, PAGE_NOACCESS), size - hole};
+        made_ = held_.front().base != nullptr;
+    }
+    ~AddressSpaceHole() {
+        for (const Block& block : held_)
+            if (block.base) VirtualFree(block.base, 0, MEM_RELEASE);
+    }
+    bool Made() const { return made_; }
+
+private:
+    struct Block {
+        void* base;
+        SIZE_T size;
+    };
+    std::vector<Block> held_;
+    bool made_ = false;
+};
+
+// The real start filter cannot reserve its snapshot: the picture (12 MiB) and the frame (24 MiB)
+// take the one hole left in the address space, and no room is left for the snapshot's 24 MiB.
+// The command then writes nothing and says why, instead of the filter's work over the whole
+// picture. What the run takes besides is the heap's and wine's: holes from too small for the
+// frame to large enough for everything are tried, each with one of the three outcomes, and the
+// snapshot's refusal must come between.
+TEST(HostCommandUnderWine, AFrameTheStartFilterCouldNotSaveEndsWithTheReason) {
+    const std::string folder = MakeTemporaryFolder("command-unsaved");
+    const std::string input = folder + "\\in.bmp", output = folder + "\\out.bmp";
+    ASSERT_TRUE(WriteBytes(input, MakeBmp(PlainPictureInRunLengths(2000, 2000, 0x606060))));
+    const std::string tooLarge = "error: " + input + " (2000 x 2000) is too large for this 32-bit program's memory (";
+    const std::string limit = "): the limit is its address space of 2 GiB, not the machine's memory; here ";
+    bool unsaved = false;
+    for (SIZE_T megabytes = 32; megabytes <= 120; megabytes += 8) {
+        SCOPED_TRACE(std::to_string(megabytes) + " MiB free");
+        CommandOutput run;
+        {
+            AddressSpaceHole hole(megabytes << 20);
+            ASSERT_TRUE(hole.Made());
+            run = RunCommand({"--input", input, "--output", output});
+        }
+        const bool written = GetFileAttributesA(output.c_str()) != INVALID_FILE_ATTRIBUTES;
+        DeleteFileA(output.c_str());
+        if (run.exit == kCommandSucceeded) {
+            EXPECT_TRUE(written);
+            break;  // everything fits from here on
+        }
+        EXPECT_EQ(run.exit, kCommandFailed) << run.err;
+        EXPECT_FALSE(written) << "nothing written";
+        EXPECT_TRUE(run.out.empty()) << run.out;
+        const bool frames = run.err.find(tooLarge + "not enough for its frames" + limit) != std::string::npos;
+        const bool snapshot =
+            run.err.find(tooLarge + "the start filter could not reserve the memory to save the frame" + limit) !=
+            std::string::npos;
+        EXPECT_TRUE(frames || snapshot) << run.err;
+        EXPECT_FALSE(unsaved && frames) << "a larger hole ran out sooner";
+        unsaved = unsaved || snapshot;
+    }
+    EXPECT_TRUE(unsaved) << "no hole left the frame room but not the snapshot";
+}
+}  // namespace
