@@ -85,7 +85,8 @@ void DescribeOptions(CLI::App& app, Given* given, const StartTrackRanges* ranges
     app.add_option("--slot", given->slot,
                    "the bitmap slot that holds the mask (track 4, " + RangeText(ranges, kTrackSlot) + ", default 0)")
         ->type_name("N");
-    app.add_option("--plugins", given->plugins, "the folder of Velmora.auf and VelmoraExe.auf (default: this program's)")
+    app.add_option("--plugins", given->plugins,
+                   "the folder of Velmora.auf and VelmoraExe.auf (default: this program's)")
         ->type_name("DIR");
     app.add_option("--stride-extra", given->strideExtra,
                    "make the frame's rows N pixels longer than the picture (0-" + std::to_string(kMaxStrideExtra) +

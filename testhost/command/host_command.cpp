@@ -187,8 +187,10 @@ int ProcessPicture(const HostCommandOptions& options, const PluginPaths& plugins
         }
     } catch (const std::bad_alloc&) {
         // A picture whose frames do not fit in the 32-bit address space.
-        Release(&input), Release(&result.picture);
-        err << "error: " << TooLargeForMemory(options.input, width, height, "not enough for its frames", copies) << "\n";
+        Release(&input);
+        Release(&result.picture);
+        err << "error: " << TooLargeForMemory(options.input, width, height, "not enough for its frames", copies)
+            << "\n";
         return kCommandFailed;
     }
     if (!ran) {
@@ -201,7 +203,8 @@ int ProcessPicture(const HostCommandOptions& options, const PluginPaths& plugins
     }
     if (!saved) {
         // The apply filter had no saved frame to put back: the filter would show everywhere.
-        Release(&input), Release(&result.picture);
+        Release(&input);
+        Release(&result.picture);
         err << "error: "
             << TooLargeForMemory(options.input, width, height,
                                  "the start filter could not reserve the memory to save the frame", copies)

@@ -21,8 +21,9 @@ namespace {
 // stream, since the run's thread is stopped wherever it is.
 void EndInterrupted(InterruptedWrite found) {
     const bool written = found == InterruptedWrite::kWritten;
-    const char* line = written ? "interrupted (Ctrl-C) after the output was written whole\n"
-                               : "interrupted (Ctrl-C): the output was not written; a file already there is as it was\n";
+    const char* line =
+        written ? "interrupted (Ctrl-C) after the output was written whole\n"
+                : "interrupted (Ctrl-C): the output was not written; a file already there is as it was\n";
 #if defined(_WIN32)
     DWORD done = 0;
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, DWORD(std::strlen(line)), &done, nullptr);

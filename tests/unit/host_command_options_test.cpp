@@ -349,7 +349,8 @@ TEST(HostCommandMemory, TheLargestPictureIsTheOneWhoseBlocksAllFit) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.regions));
-        const PictureSize fits = LargestFittingPicture(c.regions.data(), c.regions.size(), blocks, 3, c.width, c.height);
+        const PictureSize fits =
+            LargestFittingPicture(c.regions.data(), c.regions.size(), blocks, 3, c.width, c.height);
         EXPECT_EQ(fits.width, c.fits.width);
         EXPECT_EQ(fits.height, c.fits.height);
     }
