@@ -3,8 +3,10 @@
 # picture file ends the command at once with one line and status 1; a write that
 # fails part-way leaves the output as it was and nothing beside it; the default
 # region on 3840 x 2160 is the one applied and printed; names the system's code
-# page cannot write are named as such under wine; and Ctrl-C ends it with status
-# 130, also when wine runs it in a session.
+# page cannot write are named as such under wine; under wine a picture too large
+# for the 32-bit address space is refused with the size that fits, which then runs;
+# and Ctrl-C ends it with status 130, also when wine runs it in a session, leaving
+# no new file of its own while it writes the output.
 #   velmora_host_test.sh PROGRAM [RUNNER...]   (RUNNER: scripts/wine-run.sh under wine)
 set -uo pipefail
 program="$1"

@@ -421,20 +421,24 @@ private:
     bool made_ = false;
 };
 
-// The real start filter cannot reserve its snapshot: the picture (12 MiB) and the frame (24 MiB)
-// take the one hole left in the address space, and no room is left for the snapshot's 24 MiB.
-// The command then writes nothing and says why, instead of the filter's work over the whole
-// picture. What the run takes besides is the heap's and wine's: holes from too small for the
-// frame to large enough for everything are tried, each with one of the three outcomes, and the
-// snapshot's refusal must come between.
-TEST(HostCommandUnderWine, AFrameTheStartFilterCouldNotSaveEndsWithTheReason) {
+// Memory runs out at each step of a run in turn, as the one hole left in the address space grows:
+// reading the picture (12 MiB), making its frame (24 MiB), and the real start filter's snapshot
+// (24 MiB more), which the command must not take for a frame the apply filter put back. Each
+// says so in the one wording and writes nothing, until everything fits. What the run takes
+// besides is the heap's and wine's, so the holes step through, each with one of the outcomes in
+// their order, and the snapshot's refusal must come between.
+TEST(HostCommandUnderWine, MemoryRunningOutAtEachStepSaysSoAndWritesNothing) {
     const std::string folder = MakeTemporaryFolder("command-unsaved");
     const std::string input = folder + "\\in.bmp", output = folder + "\\out.bmp";
     ASSERT_TRUE(WriteBytes(input, MakeBmp(PlainPictureInRunLengths(2000, 2000, 0x606060))));
     const std::string tooLarge = "error: " + input + " (2000 x 2000) is too large for this 32-bit program's memory (";
     const std::string limit = "): the limit is its address space of 2 GiB, not the machine's memory; here ";
-    bool unsaved = false;
-    for (SIZE_T megabytes = 32; megabytes <= 120; megabytes += 8) {
+    const char* steps[] = {"not enough for reading it", "not enough for its frames",
+                           "the start filter could not reserve the memory to save the frame"};
+    bool seen[3] = {};
+    size_t last = 0;
+    bool ran = false;
+    for (SIZE_T megabytes = 8; megabytes <= 128 && !ran; megabytes += 8) {
         SCOPED_TRACE(std::to_string(megabytes) + " MiB free");
         CommandOutput run;
         {
@@ -444,21 +448,23 @@ TEST(HostCommandUnderWine, AFrameTheStartFilterCouldNotSaveEndsWithTheReason) {
         }
         const bool written = GetFileAttributesA(output.c_str()) != INVALID_FILE_ATTRIBUTES;
         DeleteFileA(output.c_str());
-        if (run.exit == kCommandSucceeded) {
+        ran = run.exit == kCommandSucceeded;
+        if (ran) {
             EXPECT_TRUE(written);
-            break;  // everything fits from here on
+            continue;
         }
         EXPECT_EQ(run.exit, kCommandFailed) << run.err;
         EXPECT_FALSE(written) << "nothing written";
         EXPECT_TRUE(run.out.empty()) << run.out;
-        const bool frames = run.err.find(tooLarge + "not enough for its frames" + limit) != std::string::npos;
-        const bool snapshot =
-            run.err.find(tooLarge + "the start filter could not reserve the memory to save the frame" + limit) !=
-            std::string::npos;
-        EXPECT_TRUE(frames || snapshot) << run.err;
-        EXPECT_FALSE(unsaved && frames) << "a larger hole ran out sooner";
-        unsaved = unsaved || snapshot;
+        size_t step = 0;
+        while (step < 3 && run.err.find(tooLarge + steps[step] + limit) == std::string::npos) ++step;
+        ASSERT_LT(step, 3u) << run.err;
+        EXPECT_GE(step, last) << "a larger hole ran out at an earlier step";
+        last = step;
+        seen[step] = true;
     }
-    EXPECT_TRUE(unsaved) << "no hole left the frame room but not the snapshot";
+    EXPECT_TRUE(ran) << "the picture never ran";
+    EXPECT_TRUE(seen[0]) << "no hole too small for reading the picture";
+    EXPECT_TRUE(seen[2]) << "no hole left the frame room but not the snapshot";
 }
 }  // namespace
