@@ -12,6 +12,8 @@ mkdir -p "$logs"
 
 scripts/install-dependencies.sh
 
+# The release's time, read again by the build into its log: a warning about it shows here.
+scripts/source-date.sh >/dev/null
 echo "Building the Windows plug-ins (log: $logs/build.log)..."
 if ! { cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
          -DCMAKE_BUILD_TYPE=Release && ninja -C build/windows ${VELMORA_JOBS:+-j "$VELMORA_JOBS"}; } >"$logs/build.log" 2>&1; then

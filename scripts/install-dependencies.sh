@@ -15,6 +15,7 @@ packages=(
   "googletest:test framework sources (for the Windows tests)"
   "libgtest-dev:i386:test framework (native i386 tests)"
   "libbenchmark-dev:i386:benchmarks"
+  "libcli11-dev:our host's command-line options"
   "wine:runs the Windows build"
   "wine32:i386:32-bit wine"
   "fonts-wine:wine's own fonts (the caption buttons)"

@@ -56,6 +56,7 @@ if [[ "$stamped" =~ ^[0-9]+$ ]]; then
   exit 0
 fi
 
-echo "source-date: $source is neither a git checkout nor unpacked from git archive;" \
-  "dating the release 1980-01-01 (set SOURCE_DATE_EPOCH to choose)" >&2
+echo "warning: $source is neither a git checkout nor unpacked from git archive: the release is dated" \
+  "1980-01-01, and its files differ from those of a clone. To date it by its commit, build in a clone," \
+  "or set SOURCE_DATE_EPOCH to the commit's time (git log -1 --format=%ct, in a clone)." >&2
 checked "$earliest" "the fallback"

@@ -14,14 +14,14 @@ using namespace start_controls;
 const char kStartLibraryName[] = "Velmora.auf";
 const char kApplyLibraryName[] = "VelmoraExe.auf";
 
-// Asks the start filter for its block the way the apply filter does, to learn
-// whether a mask is in use; the answer has no other effect on the run.
-bool StartFilterHasMask(HostedFilter* start) {
-    if (!start->record.handleWindowMessage) return false;
+// Asks the start filter for its block the way the apply filter does, to learn whether a mask
+// is in use and whether the frame was saved; the answer has no other effect on the run.
+const RangeStateBlock* StartFilterBlock(HostedFilter* start) {
+    if (!start->record.handleWindowMessage) return nullptr;
     RangeStateBlock* block = nullptr;
     start->record.handleWindowMessage(start->record.settingsWindow, kRangeStateQuery,
                                       reinterpret_cast<uintptr_t>(&block), 0, nullptr, &start->record);
-    return block && block->mask != nullptr;
+    return block;
 }
 
 void ApplySettings(Host& host, HostedFilter* start, const PairSettings& settings) {
@@ -53,10 +53,14 @@ bool RunPair(const PluginPaths& plugins, const PairSettings& settings, const Rgb
     }
     host.InitAll();
     ApplySettings(host, start, settings);
-    result->maskInUse = StartFilterHasMask(start);
+    const RangeStateBlock* block = StartFilterBlock(start);
+    result->maskInUse = block && block->mask != nullptr;
 
     HostFrame frame = FrameFromImage(input, settings.strideExtra);
     const std::vector<int32_t> results = host.RunChain(frame);
+    // With the preview off the start filter saves every frame (word 9); without that copy the
+    // apply filter leaves the frame as the filters made it.
+    result->frameSaved = settings.preview || (block && block->snapshot != nullptr);
     host.ExitAll();
     // The apply filter answers 0 while it has not bound the start filter.
     if (results.empty() || results.back() == 0)

@@ -44,6 +44,7 @@ struct PairSettings {
 struct PairResult {
     RgbImage picture;
     bool maskInUse = false;  // the start filter built a mask from the slot's file
+    bool frameSaved = false;  // with the preview off: the start filter saved the frame (its memory was had)
     std::vector<AnsweredMessageBox> messageBoxes;  // what the plug-ins showed, in order
 };
 

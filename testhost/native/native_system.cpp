@@ -39,6 +39,7 @@ void CopyCut(char* destination, size_t size, const std::string& text) {
 }  // namespace
 
 void RefuseMemory(int kind, long long minBytes) { gRefuseFrom[kind] = minBytes; }
+long long RefusedFrom(int kind) { return gRefuseFrom[kind]; }
 void AllowAllMemory() { gRefuseFrom[0] = gRefuseFrom[1] = -1; }
 size_t LiveBlocks(int kind) { return gBlocks[kind].size(); }
 size_t LiveBytes(int kind) { return gLiveBytes[kind]; }

@@ -14,6 +14,8 @@ namespace native_system {
 // Refuse every request of this kind of at least minBytes (0 refuses all); -1 lifts it.
 void RefuseMemory(int kind, long long minBytes);
 void AllowAllMemory();
+// The least request of this kind that is refused, -1 while none is.
+long long RefusedFrom(int kind);
 size_t LiveBlocks(int kind);
 size_t LiveBytes(int kind);
 size_t PeakBytes(int kind);

@@ -70,6 +70,11 @@ std::string CompressionRefusal(uint32_t compression, uint32_t bitCount) {
 }
 
 bool ReadLayout(const uint8_t* bytes, size_t size, BmpLayout* layout, std::string* error) {
+    if (size == 0) return Fail(error, "the file is empty, not a BMP file");
+    const std::string kind = PictureKindOf(bytes, size);
+    if (!kind.empty())
+        return Fail(error, "not a BMP file: it holds a " + kind + " picture under a BMP name; open it in a picture "
+                           "editor and save it as BMP (24 bits) to use it here");
     if (size < kFileHeaderSize + kInfoHeaderSize) return Fail(error, "too short for a BMP file");
     if (bytes[0] != 'B' || bytes[1] != 'M') return Fail(error, "not a BMP file (no \"BM\" at its start)");
     BmpLayout l;
@@ -243,6 +248,38 @@ bool DecodeBmp(const std::vector<uint8_t>& bytes, RgbImage* image, std::string* 
     return true;
 }
 
+bool ReadFileStart(const std::string& path, size_t count, std::vector<uint8_t>* bytes) {
+    if (!FileExists(path)) return false;
+    FilePointer file(std::fopen(path.c_str(), "rb"));
+    if (!file) return false;
+    bytes->assign(count, 0);
+    bytes->resize(std::fread(bytes->data(), 1, count, file.get()));
+    return !std::ferror(file.get());
+}
+
+std::string PictureKindOf(const uint8_t* bytes, size_t size) {
+    struct Signature {
+        const char* kind;
+        size_t at;
+        const char* bytes;
+        size_t length;
+    };
+    static const Signature kSignatures[] = {
+        {"PNG", 0, "\x89PNG\r\n\x1a\n", 8}, {"JPEG", 0, "\xFF\xD8\xFF", 3},  {"GIF", 0, "GIF8", 4},
+        {"TIFF", 0, "II*\0", 4},             {"TIFF", 0, "MM\0*", 4},           {"WebP", 8, "WEBP", 4},
+        {"ICO", 0, "\0\0\1\0", 4},          {"PDF", 0, "%PDF", 4},
+    };
+    for (const Signature& s : kSignatures)
+        if (size >= s.at + s.length && std::memcmp(bytes + s.at, s.bytes, s.length) == 0 &&
+            (s.at == 0 || std::memcmp(bytes, "RIFF", 4) == 0))  // the one past the start is in a RIFF file
+            return s.kind;
+    // The portable any-map family: "P1" to "P6" and a blank.
+    if (size >= 3 && bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '6' &&
+        (bytes[2] == '\n' || bytes[2] == ' ' || bytes[2] == '\r' || bytes[2] == '\t'))
+        return "PNM (P" + std::string(1, char(bytes[1])) + ")";
+    return "";
+}
+
 bool CheckFileToRead(const std::string& path, const std::string& subject, std::string* error) {
     if (IsFolder(path)) return Fail(error, subject + " is a folder, not a BMP file");
     struct stat info {};
@@ -253,7 +290,10 @@ bool CheckFileToRead(const std::string& path, const std::string& subject, std::s
     return true;
 }
 
-bool ReadBmpFile(const std::string& path, RgbImage* image, std::string* error) {
+bool ReadBmpFile(const std::string& path, RgbImage* image, std::string* error, BmpReadFailure* failure) {
+    BmpReadFailure ignored;
+    if (!failure) failure = &ignored;
+    *failure = BmpReadFailure{};
     // Checked before opening: a FIFO would wait for a writer, a device would never end.
     if (!CheckFileToRead(path, path, error)) return false;
     FilePointer file(std::fopen(path.c_str(), "rb"));
@@ -265,6 +305,7 @@ bool ReadBmpFile(const std::string& path, RgbImage* image, std::string* error) {
         BmpLayout layout;
         std::string why;
         if (!ReadLayout(bytes.data(), bytes.size(), &layout, &why)) return Fail(error, path + ": " + why);
+        failure->width = layout.width, failure->height = layout.height;
         struct stat info {};
         const uint64_t fileSize = fstat(fileno(file.get()), &info) == 0 ? uint64_t(info.st_size) : 0;
         if (layout.bytesNeeded > fileSize)
@@ -278,6 +319,7 @@ bool ReadBmpFile(const std::string& path, RgbImage* image, std::string* error) {
             return Fail(error, "cannot read " + path + ": " + std::strerror(errno));
         if (!DecodeBmp(bytes, image, &why)) return Fail(error, path + ": " + why);
     } catch (const std::bad_alloc&) {
+        failure->outOfMemory = true;
         return Fail(error, path + ": not enough memory to read it");
     }
     return true;

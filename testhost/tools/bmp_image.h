@@ -31,9 +31,20 @@ constexpr int32_t kMaxBmpSide = 32768;
 // with channel masks); bottom-up (positive height) or, uncompressed, top-down (negative).
 // A header of 40 bytes or more. On failure image is left as it was and error says why.
 bool DecodeBmp(const std::vector<uint8_t>& bytes, RgbImage* image, std::string* error);
+// What a read that failed knew: the picture's size once the headers were read (else 0), and
+// whether memory ran out.
+struct BmpReadFailure {
+    int32_t width = 0, height = 0;
+    bool outOfMemory = false;
+};
 // Refuses what is no regular file before opening it, and reads no more than the
 // headers announce, so a device or a FIFO ends at once with the reason.
-bool ReadBmpFile(const std::string& path, RgbImage* image, std::string* error);
+bool ReadBmpFile(const std::string& path, RgbImage* image, std::string* error, BmpReadFailure* failure = nullptr);
+// Up to count bytes from the file's start; false when it cannot be opened or read.
+bool ReadFileStart(const std::string& path, size_t count, std::vector<uint8_t>* bytes);
+// The kind of picture file whose first bytes these are, when it is one that is no BMP
+// ("PNG", "JPEG", "GIF", ...); "" otherwise.
+std::string PictureKindOf(const uint8_t* bytes, size_t size);
 // True when path is a regular file that opens for reading; else error says why,
 // naming it as subject ("the mask m.bmp"), with the system's reason where it gave one.
 bool CheckFileToRead(const std::string& path, const std::string& subject, std::string* error);

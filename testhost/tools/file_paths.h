@@ -14,6 +14,9 @@ std::string ProgramFolder();
 bool FileExists(const std::string& path);
 bool IsFolder(const std::string& path);
 
+// True when both paths name one existing file, however spelled (links, "..", case on Windows).
+bool SameFile(const std::string& first, const std::string& second);
+
 // The path made absolute against the current folder, as a picked file's path would be.
 std::string AbsolutePath(const std::string& path);
 // name in folder, with one separator between them ("" folder: name alone).

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -15,6 +16,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <climits>
@@ -57,7 +59,9 @@ std::string ReasonOf(DWORD code) {
 }
 
 bool OpenNew(const std::string& path, Handle* file, bool* exists, std::string* reason) {
-    *file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Shared for deletion only: Ctrl-C removes it while it is open.
+    *file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                        nullptr);
     if (*file != INVALID_HANDLE_VALUE) return true;
     const DWORD code = GetLastError();
     *exists = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS;
@@ -71,11 +75,11 @@ bool OpenExisting(const std::string& path, Handle* file, std::string* reason) {
     *reason = ReasonOf(GetLastError());
     return false;
 }
-bool WriteAll(Handle file, const std::vector<uint8_t>& bytes, std::string* reason) {
-    for (size_t at = 0; at < bytes.size();) {
+bool WriteAll(Handle file, const uint8_t* bytes, size_t size, std::string* reason) {
+    for (size_t at = 0; at < size;) {
         DWORD written = 0;
-        const DWORD part = DWORD(std::min<size_t>(bytes.size() - at, 1u << 30));
-        if (!WriteFile(file, bytes.data() + at, part, &written, nullptr))
+        const DWORD part = DWORD(std::min<size_t>(size - at, 1u << 30));
+        if (!WriteFile(file, bytes + at, part, &written, nullptr))
             return *reason = ReasonOf(GetLastError()), false;
         if (written == 0) return *reason = Reason(ENOSPC), false;
         at += written;
@@ -118,9 +122,9 @@ bool OpenExisting(const std::string& path, Handle* file, std::string* reason) {
     *reason = Reason(errno);
     return false;
 }
-bool WriteAll(Handle file, const std::vector<uint8_t>& bytes, std::string* reason) {
-    for (size_t at = 0; at < bytes.size();) {
-        const ssize_t written = write(file, bytes.data() + at, std::min<size_t>(bytes.size() - at, 1u << 30));
+bool WriteAll(Handle file, const uint8_t* bytes, size_t size, std::string* reason) {
+    for (size_t at = 0; at < size;) {
+        const ssize_t written = write(file, bytes + at, std::min<size_t>(size - at, 1u << 30));
         if (written < 0 && errno == EINTR) continue;
         if (written < 0) return *reason = Reason(errno), false;
         if (written == 0) return *reason = Reason(ENOSPC), false;
@@ -157,12 +161,55 @@ std::string Target(const std::string& path) {
 }
 #endif
 
+// Where the writes stand, for Ctrl-C. A step that makes or moves the new file is held from the
+// interrupt (natively SIGINT blocked, on Windows a lock the handler's thread takes), so that
+// the handler sees it done or not begun; between them it removes the new file by its name.
+enum WriteStage : int { kIdle, kPartialMade, kReplaced };
+std::atomic<int> gStage{kIdle};
+char gPartial[4096];  // the new file's name while kPartialMade
+
+#if defined(_WIN32)
+CRITICAL_SECTION* StageLock() {
+    static CRITICAL_SECTION lock;
+    static const bool made = (InitializeCriticalSection(&lock), true);
+    (void)made;
+    return &lock;
+}
+class HeldStep {
+public:
+    HeldStep() { EnterCriticalSection(StageLock()); }
+    ~HeldStep() { LeaveCriticalSection(StageLock()); }
+};
+void RemoveNamed(const char* path) { DeleteFileA(path); }
+#else
+class HeldStep {
+public:
+    HeldStep() {
+        sigset_t interrupt;
+        sigemptyset(&interrupt);
+        sigaddset(&interrupt, SIGINT);
+        pthread_sigmask(SIG_BLOCK, &interrupt, &previous_);
+    }
+    ~HeldStep() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+
+private:
+    sigset_t previous_;
+};
+void RemoveNamed(const char* path) { unlink(path); }
+#endif
+
+void CopyName(char* to, const std::string& from) {
+    const size_t length = std::min(from.size(), size_t(4095));
+    std::memcpy(to, from.data(), length);
+    to[length] = '\0';
+}
+
 // A device or a FIFO: there is no file to put in its place.
 bool WriteDirectly(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
     Handle file;
     std::string reason;
     if (!OpenExisting(path, &file, &reason)) return Fail(error, "cannot create " + path + ": " + reason);
-    const bool written = WriteAll(file, bytes, &reason);
+    const bool written = WriteAll(file, bytes.data(), bytes.size(), &reason);
     std::string closing;
     const bool closed = Close(file, &closing);
     if (!written || !closed) return Fail(error, "cannot write " + path + ": " + (written ? closing : reason));
@@ -170,7 +217,22 @@ bool WriteDirectly(const std::string& path, const std::vector<uint8_t>& bytes, s
 }
 }  // namespace
 
-bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
+void EndWritesOnInterrupt(void (*then)(InterruptedWrite)) {
+#if defined(_WIN32)
+    HeldStep held;  // natively the steps hold the signal off
+#endif
+    const int stage = gStage.exchange(kIdle);
+    InterruptedWrite found = stage == kReplaced ? InterruptedWrite::kWritten : InterruptedWrite::kNothingWritten;
+    if (stage == kPartialMade) {
+        RemoveNamed(gPartial);
+        found = InterruptedWrite::kRemoved;
+    }
+    then(found);
+}
+
+bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error,
+                    void (*whileWriting)()) {
+    gStage = kIdle;
     // Asked first: replacing a folder fails on each system with words of its own.
     if (IsFolder(path))
         return Fail(error, "cannot write " + path + ": it is a folder; give the name of a file to write in it");
@@ -189,14 +251,29 @@ bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, 
         const std::string number = std::to_string(ProcessId()) + (attempt ? '-' + std::to_string(attempt) : "");
         partial = target + '.' + number + ".part";
         taken = false;
+        HeldStep held;
         opened = OpenNew(partial, &file, &taken, &reason);
+        if (opened) CopyName(gPartial, partial), gStage = kPartialMade;
     }
     if (!opened) return Fail(error, "cannot create " + path + ": " + reason);
     if (exists) KeepMode(file, old);
-    bool whole = WriteAll(file, bytes, &reason) && Flush(file, &reason);
+    const size_t half = whileWriting ? bytes.size() / 2 : bytes.size();
+    bool whole = WriteAll(file, bytes.data(), half, &reason);
+    if (whole && whileWriting) {
+        whileWriting();
+        whole = WriteAll(file, bytes.data() + half, bytes.size() - half, &reason);
+    }
+    whole = whole && Flush(file, &reason);
     std::string closing;
     if (!Close(file, &closing) && whole) whole = false, reason = closing;
-    if (whole && Replace(partial, target, &reason)) return true;
-    Remove(partial);
+    {
+        HeldStep held;
+        if (whole && Replace(partial, target, &reason)) {
+            gStage = kReplaced;
+            return true;
+        }
+        Remove(partial);
+        gStage = kIdle;
+    }
     return Fail(error, "cannot write " + path + ": " + reason);
 }

@@ -3,8 +3,10 @@
 # picture file ends the command at once with one line and status 1; a write that
 # fails part-way leaves the output as it was and nothing beside it; the default
 # region on 3840 x 2160 is the one applied and printed; names the system's code
-# page cannot write are named as such under wine; and Ctrl-C ends it with status
-# 130, also when wine runs it in a session.
+# page cannot write are named as such under wine; under wine a picture too large
+# for the 32-bit address space is refused with the size that fits, which then runs;
+# and Ctrl-C ends it with status 130, also when wine runs it in a session, leaving
+# no new file of its own while it writes the output.
 #   velmora_host_test.sh PROGRAM [RUNNER...]   (RUNNER: scripts/wine-run.sh under wine)
 set -uo pipefail
 program="$1"
@@ -83,7 +85,7 @@ mkdir "$work/folder"
 # The same words natively and under wine, whose system would say "Permission denied".
 expect "a folder as --output" 1 "error: cannot write $work/folder: it is a folder; give the name of a file to write in it" -- \
   --input "$work/in.bmp" --output "$work/folder"
-expect "--x twice" 2 "velmora-host: --x is given twice"$'\n'"see velmora-host --help" -- \
+expect "--x twice" 2 "error: --x is given twice"$'\n'"see velmora-host --help" -- \
   --input "$work/in.bmp" --output "$work/out.bmp" --x=10 --x 20
 
 # The default region of a 3840 x 2160 picture, as far as the tracks reach, is what the command prints.
@@ -91,6 +93,22 @@ expect "the default region on 3840 x 2160" 0 "note: the default region, the midd
   --input "$work/big.bmp" --output "$work/big-out.bmp"
 grep -q "^wrote .*big-out.bmp (3840 x 2160, region 960,540 1024 x 720)" "$work/out" ||
   fail "the default region on 3840 x 2160: stdout is $(cat "$work/out")"
+
+# Under wine the program has 2 GiB of address space: 13000 x 13000 frames (1 GB each) do not fit
+# beside each other. The command then writes nothing, ends with 1 and names the size that fits,
+# which then runs.
+if [ ${#runner[@]} -gt 0 ]; then
+  make_bmp "$work/huge.bmp" 13000 13000 rle
+  expect "a picture too large for the memory" 1 "error: .*huge.bmp \(13000 x 13000\) is too large for this 32-bit program's memory \((not enough for its frames|the start filter could not reserve the memory to save the frame)\): the limit is its address space of 2 GiB, not the machine's memory; here a picture of about [0-9]+ x [0-9]+ \(these proportions\) fits; nothing written" -- \
+    --input "$work/huge.bmp" --output "$work/huge-out.bmp"
+  [ -e "$work/huge-out.bmp" ] && fail "a picture too large for the memory was written"
+  fits="$(grep -oE 'about [0-9]+ x [0-9]+' "$work/err" | grep -oE '[0-9]+' | head -1)"
+  if [ -n "$fits" ]; then
+    make_bmp "$work/fits.bmp" "$fits" "$fits" rle
+    expect "the size said to fit ($fits x $fits)" 0 "(note: the default region.*)?" -- --input "$work/fits.bmp" --output "$work/fits-out.bmp"
+  fi
+  rm -f "$work/huge.bmp" "$work/fits.bmp" "$work/fits-out.bmp"
+fi
 
 # A write that fails part-way (files past 64 KiB refused, as a full disk refuses them) leaves the
 # output written before as it was, and no partial file beside it.
@@ -179,6 +197,43 @@ status=$?
 echo "Ctrl-C while running (start filter loaded: $loaded): status $status"
 [ "$loaded" = yes ] || fail "the command ended before it loaded the start filter"
 [ "$status" = 130 ] || fail "Ctrl-C ended the command with $status, not 130"
+[ -e "$work/large-out.bmp" ] && fail "Ctrl-C before the write left an output"
+
+# Ctrl-C once the new file is being written: whenever it lands, no new file is left, and the
+# status says whether the output is there (130: not written; 0: written whole). Tried until the
+# interrupt came while the new file was seen, up to three times.
+hit=no
+for attempt in 1 2 3; do
+  rm -f "$work/large-out.bmp"
+  set -m
+  "${runner[@]}" "$program" --input "$work/large.bmp" --output "$work/large-out.bmp" >/dev/null 2>"$work/err" &
+  pid=$!
+  set +m
+  seen=no
+  while kill -0 "$pid" 2>/dev/null; do
+    if compgen -G "$work/large-out.bmp.*.part" >/dev/null; then
+      seen=yes
+      break
+    fi
+    sleep 0.002
+  done
+  kill -INT -- "-$pid" 2>/dev/null
+  wait "$pid"
+  status=$?
+  echo "Ctrl-C while writing (attempt $attempt, the new file seen: $seen): status $status: $(tr -d '\r' <"$work/err" | grep -v '^starting wine')"
+  left="$(compgen -G "$work/*.part")" && fail "Ctrl-C while writing left $left"
+  case "$status" in
+    130) [ -e "$work/large-out.bmp" ] && fail "Ctrl-C while writing: status 130, yet the output is there" ;;
+    0) [ "$(stat -c %s "$work/large-out.bmp" 2>/dev/null)" = $((54 + 18000 * 4000)) ] ||
+      fail "Ctrl-C while writing: status 0, yet the output is not whole" ;;
+    *) fail "Ctrl-C while writing ended with $status" ;;
+  esac
+  if [ "$seen" = yes ]; then
+    hit=yes
+    break
+  fi
+done
+[ "$hit" = yes ] || fail "the command's new file was never seen while it wrote it"
 
 [ "$failures" = 0 ] && echo "all cases passed"
 exit $((failures > 0))

@@ -2,6 +2,7 @@
 // pair's model makes of the picture.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,13 +16,21 @@
 
 #include "testhost/command/host_command.h"
 #include "testhost/emulator/colour_conversion.h"
+#include "testhost/native/native_system_control.h"
 #include "testhost/tools/sample_pictures.h"
+#include "testhost/tools/whole_file.h"
 #include "tests/support/bmp_fixture.h"
+#include "tests/support/command_depth_cases.h"
 #include "tests/support/command_expectation.h"
 #include "tests/support/range_model.h"
 #include "tests/support/temporary_folder.h"
 
 namespace {
+std::vector<uint8_t> ReadWholeFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
 CommandOutput RunCommand(const std::vector<std::string>& args) {
     HostCommandEnvironment environment;
     environment.builtPlugins = PluginPaths{VELMORA_START_LIBRARY, VELMORA_APPLY_LIBRARY};
@@ -157,7 +166,7 @@ TEST_F(HostCommandRun, FilesThatCannotBeReadOrWrittenSayWhy) {
         {{"--input", File("folder.bmp"), "--output", out},
          "error: " + File("folder.bmp") + " is a folder, not a BMP file", true},
         {{"--input", File("empty.bmp"), "--output", out},
-         "error: " + File("empty.bmp") + ": too short for a BMP file", true},
+         "error: " + File("empty.bmp") + ": the file is empty, not a BMP file", true},
         {{"--input", File("missing.bmp"), "--output", out},
          "error: cannot open " + File("missing.bmp") + ": " + std::strerror(ENOENT), true},
         {{"--input", in, "--output", out, "--mask", File("gone.bmp")},
@@ -184,46 +193,7 @@ TEST_F(HostCommandRun, FilesThatCannotBeReadOrWrittenSayWhy) {
 }
 
 TEST_F(HostCommandRun, InputsOfEveryDepthRunLikeTheirColours) {
-    // The picture as 24-bit pixels, and the same colours in the other depths a user's file may have.
-    const RgbImage picture = MakeTestPicture(7, 5);
-    std::vector<uint32_t> grey(256);
-    std::vector<std::vector<uint32_t>> greyRows;
-    RgbImage greyPicture(picture.width, picture.height);
-    for (uint32_t i = 0; i < 256; ++i) grey[i] = i * 0x010101;
-    for (int32_t r = 0; r < picture.height; ++r) {
-        greyRows.emplace_back();
-        for (int32_t c = 0; c < picture.width; ++c) {
-            const uint8_t level = uint8_t(20 * r + 9 * c);
-            greyRows.back().push_back(level);
-            greyPicture.At(r, c) = PixelRgb{level, level, level};
-        }
-    }
-    const RgbImage fewColours = FirstRowColours(picture);  // for 4-bit run lengths
-    struct Case {
-        const char* what;
-        BmpPicture file;
-        const RgbImage& expected;
-    };
-    const Case cases[] = {
-        {"32-bit", PictureInDepth(picture, 32), picture},
-        {"8-bit palette", PictureInDepth(picture, 8), picture},
-        {"8-bit grey", Picture(8, picture.width, greyRows, grey), greyPicture},
-        {"RLE8", PictureInRunLengths(picture, 8), picture},
-        {"RLE4", PictureInRunLengths(fewColours, 4), fewColours},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ASSERT_TRUE(WriteBytes(File("in.bmp"), MakeBmp(c.file)));
-        const CommandOutput run = RunCommand({"--input", File("in.bmp"), "--output", File("out.bmp"), "--x", "1",
-                                              "--y", "1", "--width", "4", "--height", "3"});
-        ASSERT_EQ(run.exit, kCommandSucceeded) << run.err;
-        std::string first;
-        const ModelRegion region{1, 1, 4, 3, true, nullptr};
-        EXPECT_EQ(CountDifferences(ExpectedCommandOutput(c.expected, BuiltinKind::Invert, region, 0), Read("out.bmp"),
-                                   &first),
-                  0)
-            << first;
-    }
+    ExpectEveryDepthRunsLikeItsColours(RunCommand, File("in.bmp"), File("out.bmp"));
 }
 
 // ImageMagick writes palette pictures run-length coded by default; the command reads them as they are.
@@ -329,11 +299,11 @@ TEST_F(HostCommandRun, TheTracksRangesComeFromTheStartFilter) {
         args.insert(args.end(), c.more.begin(), c.more.end());
         const CommandOutput run = RunCommand(args);
         EXPECT_EQ(run.exit, kCommandMisused);
-        EXPECT_EQ(run.err, std::string("velmora-host: ") + c.reason + "\nsee velmora-host --help\n");
+        EXPECT_EQ(run.err, std::string("error: ") + c.reason + "\nsee velmora-host --help\n");
         EXPECT_EQ(access(File("out.bmp").c_str(), F_OK), -1) << "nothing written";
     }
     const CommandOutput help = RunCommand({"--help"});
-    EXPECT_NE(help.out.find("left column and top row of the region (0-1024, 0-720)"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("left column of the region (0-1024)"), std::string::npos) << help.out;
 }
 
 TEST_F(HostCommandRun, RefusedMasksEndTheCommandWithTheReason) {
@@ -418,5 +388,198 @@ TEST_F(HostCommandRun, TheDemonstrationWritesItsWholeSet) {
                                &first),
               0)
         << first;
+}
+}  // namespace
+
+namespace {
+// The start filter cannot reserve the memory to save the frame: the apply filter would leave the
+// filter's work everywhere, so the command writes nothing, ends with 1 and says what fits.
+TEST_F(HostCommandRun, AFrameTheStartFilterCouldNotSaveEndsWithTheSizeThatFits) {
+    Write("in.bmp", MakeTestPicture(40, 30));
+    struct Case {
+        long long refusedFrom;  // bytes of the stand-in system's shared memory refused from
+        bool written;
+    };
+    // The snapshot of 40 x 30 takes 7200 bytes; 2400 pixels' worth is the most a refusal from 14401 leaves.
+    const Case cases[] = {{7200, false}, {14401, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refusedFrom);
+        unlink(File("out.bmp").c_str());
+        native_system::RefuseMemory(kNativeSharedMemory, c.refusedFrom);
+        const CommandOutput run = RunCommand({"--input", File("in.bmp"), "--output", File("out.bmp")});
+        native_system::AllowAllMemory();
+        EXPECT_EQ(run.exit, c.written ? kCommandSucceeded : kCommandFailed) << run.err;
+        EXPECT_EQ(access(File("out.bmp").c_str(), F_OK) == 0, c.written);
+        if (c.written) continue;
+        EXPECT_TRUE(run.out.empty()) << run.out;
+        // 7199 bytes are 1199 pixels: 39 x 29 at these proportions, less 15 in a hundred each.
+        EXPECT_EQ(run.err, "error: " + File("in.bmp") +
+                               " (40 x 30) is too large for this 32-bit program's memory (the start filter could not "
+                               "reserve the memory to save the frame): the limit is its address space of 4 GiB, not "
+                               "the machine's memory; here a picture of about 33 x 24 (these proportions) fits; "
+                               "nothing written\n");
+    }
+}
+
+TEST_F(HostCommandRun, TheOutputIsNeverTheInputNorANonBitmapName) {
+    Write("in.bmp", MakeTestPicture(6, 4));
+    ASSERT_EQ(mkdir(File("sub").c_str(), 0700), 0);
+    ASSERT_EQ(symlink(File("in.bmp").c_str(), File("link.bmp").c_str()), 0);
+    const std::string self = "is the input's own file: give another name, so that the picture is not written over";
+    struct Case {
+        std::string output;
+        std::string reason;  // "" when written
+    };
+    const Case cases[] = {
+        {File("in.bmp"), "--output " + File("in.bmp") + " " + self},
+        {File("sub/../in.bmp"), "--output " + File("sub/../in.bmp") + " " + self},
+        {File("link.bmp"), "--output " + File("link.bmp") + " " + self},
+        {File("out.png"), "--output " + File("out.png") +
+                              ": the command writes BMP files only, and a .png name would not say what the file "
+                              "holds; give a name ending in .bmp"},
+        {File("out.JPG"), "--output " + File("out.JPG") +
+                              ": the command writes BMP files only, and a .JPG name would not say what the file "
+                              "holds; give a name ending in .bmp"},
+        {File("out.BMP"), ""},
+        {File("no-extension"), ""},
+    };
+    const std::vector<uint8_t> before = ReadWholeFile(File("in.bmp"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        const CommandOutput run = RunCommand({"--input", File("in.bmp"), "--output", c.output});
+        if (c.reason.empty()) {
+            EXPECT_EQ(run.exit, kCommandSucceeded) << run.err;
+            continue;
+        }
+        EXPECT_EQ(run.exit, kCommandMisused);
+        EXPECT_EQ(run.err, "error: " + c.reason + "\nsee velmora-host --help\n");
+        EXPECT_EQ(access(c.output.c_str(), F_OK) == 0, c.output.find("in.bmp") != std::string::npos ||
+                                                           c.output == File("link.bmp"));
+    }
+    EXPECT_EQ(ReadWholeFile(File("in.bmp")), before) << "the input is as it was";
+}
+
+TEST_F(HostCommandRun, ARegionThatLeavesNothingSaysWhereTheFilterActs) {
+    Write("in.bmp", MakeTestPicture(10, 8));
+    Write("dot.bmp", MakeTestPicture(1, 1));
+    struct Case {
+        std::vector<std::string> args;
+        std::string note;
+        ModelRegion region;
+    };
+    const Case cases[] = {
+        {{"--input", File("in.bmp"), "--x", "2", "--y", "2", "--width", "0", "--height", "5"},
+         "note: the region 2,2 0 x 5 is empty: the filter acts nowhere, the picture comes out as it went in\n",
+         {2, 2, 0, 5, true, nullptr}},
+        {{"--input", File("in.bmp"), "--x", "10", "--y", "0", "--width", "4", "--height", "4"},
+         "note: the region 10,0 4 x 4 lies wholly outside the picture (10 x 8): the filter acts nowhere, the picture "
+         "comes out as it went in\n",
+         {10, 0, 4, 4, true, nullptr}},
+        {{"--input", File("in.bmp"), "--filter-outside", "--x", "3", "--y", "8", "--width", "4", "--height", "4"},
+         "note: the region 3,8 4 x 4 lies wholly outside the picture (10 x 8): the filter acts on the whole picture\n",
+         {3, 8, 4, 4, false, nullptr}},
+        {{"--input", File("dot.bmp")},
+         "note: the region 0,0 0 x 0 is empty (the middle half of so small a picture): the filter acts nowhere, the "
+         "picture comes out as it went in\n",
+         {0, 0, 0, 0, true, nullptr}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--output", File("out.bmp")});
+        const CommandOutput run = RunCommand(args);
+        ASSERT_EQ(run.exit, kCommandSucceeded) << run.err;
+        EXPECT_EQ(run.err, c.note);
+        const RgbImage input = Read(c.args[1].substr(folder_.size() + 1));
+        std::string first;
+        EXPECT_EQ(CountDifferences(ExpectedCommandOutput(input, BuiltinKind::Invert, c.region, 0), Read("out.bmp"),
+                                   &first),
+                  0)
+            << first;
+    }
+}
+
+// A picture of another kind under a BMP name, as input or as mask: named for what it is.
+TEST_F(HostCommandRun, RenamedPicturesAndRefusedMasksSayWhatTheyAre) {
+    Write("in.bmp", MakeTestPicture(8, 6));
+    const std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    const std::vector<uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0};
+    ASSERT_TRUE(WriteBytes(File("photo.bmp"), png));
+    ASSERT_TRUE(WriteBytes(File("shot.bmp"), jpeg));
+    ASSERT_TRUE(WriteBytes(File("empty.bmp"), {}));
+    // 12 bits a pixel: a depth neither reads.
+    BmpPicture twelve = Picture(24, 2, {{0xFFFFFF, 0}}, {});
+    std::vector<uint8_t> twelveBytes = MakeBmp(twelve);
+    twelveBytes[28] = 12;
+    ASSERT_TRUE(WriteBytes(File("twelve.bmp"), twelveBytes));
+    const std::string saveAs = "open it in a picture editor and save it as BMP (24 bits) to use it here";
+    struct Case {
+        std::vector<std::string> args;
+        std::string said;  // the last line of stderr
+    };
+    const Case cases[] = {
+        {{"--input", File("photo.bmp")},
+         "error: " + File("photo.bmp") + ": not a BMP file: it holds a PNG picture under a BMP name; " + saveAs},
+        {{"--input", File("in.bmp"), "--mask", File("shot.bmp")},
+         "error: the start filter refused the mask " + File("shot.bmp") +
+             ": not a BMP file: it holds a JPEG picture under a BMP name; " + saveAs},
+        {{"--input", File("in.bmp"), "--mask", File("empty.bmp")},
+         "error: the start filter refused the mask " + File("empty.bmp") + ": the file is empty"},
+        {{"--input", File("in.bmp"), "--mask", File("twelve.bmp")},
+         "error: the start filter refused the mask " + File("twelve.bmp") +
+             ": 12-bit BMP files are not read (1, 4, 8, 24 and 32 are)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--output", File("out.bmp")});
+        const CommandOutput run = RunCommand(args);
+        EXPECT_EQ(run.exit, kCommandFailed);
+        const size_t last = run.err.rfind('\n', run.err.size() - 2);
+        const std::string line = run.err.substr(last == std::string::npos ? 0 : last + 1);
+        EXPECT_EQ(line.substr(0, c.said.size()), c.said) << run.err;
+        if (c.args.size() > 2) {
+            // The plug-in's own words follow the reason.
+            EXPECT_NE(line.find("(its message: "), std::string::npos) << line;
+        }
+        EXPECT_EQ(access(File("out.bmp").c_str(), F_OK), -1) << "nothing written";
+    }
+}
+}  // namespace
+
+namespace {
+InterruptedWrite gFound;
+void Record(InterruptedWrite found) { gFound = found; }
+std::string gFolder;
+void InterruptNow() { EndWritesOnInterrupt(Record); }
+bool PartialLeft() {
+    DIR* folder = opendir(gFolder.c_str());
+    bool found = false;
+    while (dirent* entry = folder ? readdir(folder) : nullptr) found = found || std::strstr(entry->d_name, ".part");
+    if (folder) closedir(folder);
+    return found;
+}
+
+// What Ctrl-C finds at each moment of a write: before any, while the new file is being written
+// (removed at once, the target as it was), and once the file is whole in its place.
+TEST_F(HostCommandRun, AnInterruptRemovesTheNewFileAndTellsWhetherTheOutputIsThere) {
+    gFolder = folder_;
+    const std::vector<uint8_t> before = {'o', 'l', 'd'}, picture(100000, 7);
+    std::string error;
+    ASSERT_TRUE(WriteBytes(File("out.bmp"), before));
+    EndWritesOnInterrupt(Record);
+    EXPECT_EQ(gFound, InterruptedWrite::kNothingWritten);
+
+    EXPECT_FALSE(WriteWholeFile(File("out.bmp"), picture, &error, InterruptNow));
+    EXPECT_EQ(gFound, InterruptedWrite::kRemoved);
+    EXPECT_FALSE(PartialLeft());
+    EXPECT_EQ(ReadWholeFile(File("out.bmp")), before) << "the output is as it was";
+
+    ASSERT_TRUE(WriteWholeFile(File("out.bmp"), picture, &error)) << error;
+    EndWritesOnInterrupt(Record);
+    EXPECT_EQ(gFound, InterruptedWrite::kWritten);
+    EXPECT_EQ(ReadWholeFile(File("out.bmp")), picture);
+    EndWritesOnInterrupt(Record);
+    EXPECT_EQ(gFound, InterruptedWrite::kNothingWritten) << "a write is told once";
 }
 }  // namespace

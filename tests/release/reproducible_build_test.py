@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Two builds of one commit in two folders, at two times, make the same release:
-both plug-ins, the archive and SHA256SUMS.txt, byte for byte.
+both plug-ins, the archive and SHA256SUMS.txt, and our host's velmora-host.exe, byte
+for byte.
 
 The first build is the one given (build/windows). The second is made here, of the
 same sources as `git archive` exports them (with the working tree's uncommitted
@@ -21,6 +22,7 @@ from pe_file import PeFile
 
 SUMS = "SHA256SUMS.txt"
 LIBRARIES = ("Velmora.auf", "VelmoraExe.auf")
+HOST = "testhost/velmora-host.exe"  # our host's command, which scripts/build.sh puts in dist/ too
 DATE_FILE = "source-date-epoch.txt"  # the release's time, as the build read it
 
 failures = []
@@ -75,7 +77,7 @@ def build(copy, jobs):
     try:
         for command in (["cmake", "-S", ".", "-B", "build/windows", "-G", "Ninja",
                          "-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake", "-DCMAKE_BUILD_TYPE=Release"],
-                        ["ninja", "-C", "build/windows", "-j", str(jobs), "release_archive"]):
+                        ["ninja", "-C", "build/windows", "-j", str(jobs), "release_archive", HOST]):
             print("$", " ".join(command), flush=True)
             subprocess.run(command, cwd=copy, env=env, check=True)
     finally:
@@ -152,9 +154,17 @@ def main():
         if check(a == b, f"{name} differs between the two builds: " + "; ".join(differences(a, b, name))):
             print(f"same: {name} ({len(a)} bytes)")
 
+    one, two = os.path.join(first, HOST), os.path.join(second, HOST)
+    if check(os.path.exists(one) and os.path.exists(two), f"{HOST} is missing from a build"):
+        a, b = read(one), read(two)
+        if check(a == b, f"{HOST} differs between the two builds: " + "; ".join(differences(a, b, ".auf"))):
+            print(f"same: {HOST} ({len(a)} bytes)")
+
     paths = {source, first, copy, second, os.path.abspath(args.source), os.path.abspath(args.first)}
     for folder in (first_release, second_release):
-        for name in LIBRARIES:
+        for name in (*LIBRARIES, "../" + HOST):
+            if not os.path.exists(os.path.join(folder, name)):
+                continue
             data = read(os.path.join(folder, name))
             for path in sorted(paths):
                 check(path.encode() not in data, f"{folder}/{name} holds the path {path}")

@@ -151,6 +151,44 @@ TEST(BmpImage, RefusesWhatItCannotRead) {
     }
 }
 
+// Another kind of picture under a BMP name is named for what it is; a BMP, or bytes of no known
+// kind, are named by none.
+TEST(BmpImage, OtherPicturesAreNamedForWhatTheyAre) {
+    struct Case {
+        std::string bytes;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16), "PNG"},
+        {"\xFF\xD8\xFF\xE0", "JPEG"},
+        {"GIF89a", "GIF"},
+        {std::string("II*\0", 4), "TIFF"},
+        {std::string("MM\0*", 4), "TIFF"},
+        {std::string("RIFF\x10\0\0\0WEBPVP8 ", 16), "WebP"},
+        {std::string("RIFX\x10\0\0\0WEBPVP8 ", 16), ""},
+        {std::string("\0\0\1\0\1\0", 6), "ICO"},
+        {"%PDF-1.7", "PDF"},
+        {"P6\n4 4\n255\n", "PNM (P6)"},
+        {"P7\n", ""},
+        {"BM", ""},
+        {"\x89PN", ""},  // cut short
+        {std::string("RIFF\x10\0\0\0WAVEfmt ", 16), ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        const std::vector<uint8_t> bytes(c.bytes.begin(), c.bytes.end());
+        EXPECT_EQ(PictureKindOf(bytes.data(), bytes.size()), c.kind);
+        if (*c.kind == '\0') continue;
+        RgbImage untouched;
+        std::string error;
+        EXPECT_FALSE(DecodeBmp(bytes, &untouched, &error));
+        EXPECT_EQ(error, std::string("not a BMP file: it holds a ") + c.kind +
+                             " picture under a BMP name; open it in a picture editor and save it as BMP (24 bits) to "
+                             "use it here");
+    }
+}
+
 TEST(BmpImage, FilesRoundTripAndMissingFilesAreReported) {
     const std::string folder = MakeTemporaryFolder("bmp-image");
     ASSERT_FALSE(folder.empty());
@@ -250,7 +288,7 @@ TEST(BmpImage, WhatIsNoPictureFileEndsAtOnceWithTheReason) {
         {folder, folder + " is a folder, not a BMP file", true},
         {fifo, fifo + " is a device or a FIFO, not a BMP file", true},
         {"/dev/zero", "/dev/zero is a device or a FIFO, not a BMP file", true},
-        {empty, empty + ": too short for a BMP file", true},
+        {empty, empty + ": the file is empty, not a BMP file", true},
         {announcing, announcing + ": file of 70 bytes is too short for 1000 x 1000 pixels", true},
         {folder + "/missing.bmp", "cannot open " + folder + "/missing.bmp: " + Reason(ENOENT), true},
         {good + "/inside.bmp", "cannot open " + good + "/inside.bmp: " + Reason(ENOTDIR), true},

@@ -7,6 +7,7 @@
 #include "start/start_callbacks.h"
 #include "testhost/command/command_options.h"
 #include "testhost/command/host_command.h"
+#include "testhost/command/memory_limit.h"
 #include "testhost/command/pair_run.h"
 #include "testhost/tools/file_paths.h"
 
@@ -134,10 +135,19 @@ TEST(HostCommandOptions, RefusalsNameTheProblem) {
         {with({"--inside", "--inside"}), "--inside is given twice"},
         {with({"--preview=yes"}), "--preview takes no value"},
         {with({"--frobnicate=1"}), "unknown option \"--frobnicate\""},
-        {with({"--x="}), "--x takes a whole number, not \"\""},
-        {{"--input=", "--output", "b.bmp"}, "--input needs a file name"},
+        {with({"--x="}), "--x needs a value"},
+        {with({"--x", ""}), "--x takes a whole number, not \"\""},
+        {{"--input=", "--output", "b.bmp"}, "--input needs a value"},
+        {{"--input", "", "--output", "b.bmp"}, "--input needs a file name"},
+        {with({"--preview="}), "--preview takes no value"},
+        {with({"-x", "3"}), "unknown option \"-x\""},
+        // A positional argument is no option at all.
+        {{"in.bmp", "--output", "b.bmp"}, "\"in.bmp\" is not an option: the command takes no argument without an "
+                                          "option before it"},
+        {with({"--", "c.bmp"}), "\"c.bmp\" is not an option"},
         {{"--input", "a.bmp", "--output", ""}, "--output needs a file name"},
-        {with({"--plugins="}), "--plugins needs a folder name"},
+        {with({"--plugins="}), "--plugins needs a value"},
+        {with({"--plugins", ""}), "--plugins needs a folder name"},
         {{"--demo-folder", ""}, "--demo-folder needs a folder name"},
     };
     for (const Case& c : cases) {
@@ -195,7 +205,8 @@ TEST(HostCommandOptions, TrackValuesStayWithinTheStartFiltersTracks) {
 TEST(HostCommandOptions, TheUsageShowsTheRangesOfTheTable) {
     const StartTrackRanges ranges = StartRanges();
     const std::string known = HostCommandUsage("velmora-host", &ranges);
-    EXPECT_NE(known.find("left column and top row of the region (0-1024, 0-720)"), std::string::npos) << known;
+    EXPECT_NE(known.find("left column of the region (0-1024)"), std::string::npos) << known;
+    EXPECT_NE(known.find("top row of the region (0-720)"), std::string::npos) << known;
     EXPECT_NE(known.find("(track 4, 0-100, default 0)"), std::string::npos) << known;
     StartTrackRanges other = ranges;
     other[start_controls::kTrackWidth] = {0, 1920};
@@ -241,7 +252,7 @@ TEST(HostCommand, OnlyHelpShowsTheUsageAndMisuseSaysWhyInOneLine) {
         SCOPED_TRACE(c.reason);
         const CommandOutput misuse = RunCommand(c.args);
         EXPECT_EQ(misuse.exit, kCommandMisused);
-        EXPECT_EQ(misuse.err, std::string("velmora-host: ") + c.reason + "\nsee velmora-host --help\n");
+        EXPECT_EQ(misuse.err, std::string("error: ") + c.reason + "\nsee velmora-host --help\n");
         EXPECT_TRUE(misuse.out.empty());
     }
 }
@@ -271,7 +282,7 @@ TEST(HostCommand, NamesTheCodePageCouldNotHoldAreNamedAsSuch) {
         {{"--demo-folder", "?demo"}, 1, "error: the demonstration's folder ?demo" + writing, kCommandFailed},
         // A misused argument is a misuse first, whatever its characters.
         {{"--filter", "?"}, 1,
-         "velmora-host: unknown filter \"?\" (invert, grey, blur or none)\nsee velmora-host --help\n", kCommandMisused},
+         "error: unknown filter \"?\" (invert, grey, blur or none)\nsee velmora-host --help\n", kCommandMisused},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.said);
@@ -312,5 +323,36 @@ TEST(HostCommandPaths, SlotNamesAndPathsComeFromTheGivenFile) {
     ASSERT_EQ(made.front(), '/') << made;
     EXPECT_EQ(made.find("./"), std::string::npos) << made;
     EXPECT_EQ(made.substr(made.size() - 9), "/mask.bmp") << made;
+}
+}  // namespace
+
+namespace {
+// The largest picture whose blocks fit into the free regions at once, at the picture's proportions.
+TEST(HostCommandMemory, TheLargestPictureIsTheOneWhoseBlocksAllFit) {
+    const uint32_t blocks[] = {6, 6, 3};
+    struct Case {
+        std::vector<uint64_t> regions;
+        int32_t width, height;
+        PictureSize fits;
+    };
+    const Case cases[] = {
+        // One region holds all three: 15 bytes a pixel, 1500 bytes are 100 pixels.
+        {{1500}, 10, 10, {10, 10}},
+        {{1499}, 10, 10, {9, 10}},  // 99 pixels: 9 columns of 10 rows at most (99 / 9 = 11, cut to 10)
+        // Two regions: the frames each in one, the picture beside one of them.
+        {{600 + 300, 600}, 10, 10, {10, 10}},
+        {{600, 600}, 10, 10, {8, 8}},  // the 3-byte block needs room beside a frame: 66 pixels
+        // The proportions kept: 2:1.
+        {{15 * 200}, 40, 20, {20, 10}},
+        {{}, 10, 10, {0, 0}},
+        {{14}, 10, 10, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.regions));
+        const PictureSize fits =
+            LargestFittingPicture(c.regions.data(), c.regions.size(), blocks, 3, c.width, c.height);
+        EXPECT_EQ(fits.width, c.fits.width);
+        EXPECT_EQ(fits.height, c.fits.height);
+    }
 }
 }  // namespace

@@ -20,7 +20,9 @@
 #include "testhost/emulator/host.h"
 #include "testhost/tools/file_paths.h"
 #include "testhost/tools/sample_pictures.h"
+#include "testhost/tools/whole_file.h"
 #include "tests/support/bmp_fixture.h"
+#include "tests/support/command_depth_cases.h"
 #include "tests/support/command_expectation.h"
 #include "tests/support/temporary_folder.h"
 #include "tests/wine/wine_test_support.h"
@@ -175,7 +177,7 @@ TEST(HostCommandUnderWine, FilesThatCannotBeReadOrWrittenSayWhy) {
     };
     const Case cases[] = {
         {{"--input", folder, "--output", out}, "error: " + folder + " is a folder, not a BMP file"},
-        {{"--input", empty, "--output", out}, "error: " + empty + ": too short for a BMP file"},
+        {{"--input", empty, "--output", out}, "error: " + empty + ": the file is empty, not a BMP file"},
         {{"--input", folder + "\\missing.bmp", "--output", out},
          "error: cannot open " + folder + "\\missing.bmp: " + std::strerror(ENOENT)},
         {{"--input", in, "--output", out, "--mask", folder + "\\gone.bmp"},
@@ -223,35 +225,9 @@ TEST(HostCommandUnderWine, TheCodePageTellsWhichNamesArriveWhole) {
     }
 }
 
-TEST(HostCommandUnderWine, InputsOfEachDepthRunLikeTheirColours) {
+TEST(HostCommandUnderWine, InputsOfEveryDepthRunLikeTheirColours) {
     const std::string folder = MakeTemporaryFolder("command-depths");
-    const std::string input = folder + "\\in.bmp", output = folder + "\\out.bmp";
-    const RgbImage picture = MakeTestPicture(6, 5);
-    const RgbImage fewColours = FirstRowColours(picture);  // for 4-bit run lengths
-    struct Case {
-        const char* what;
-        BmpPicture file;
-        const RgbImage& expected;
-    };
-    const Case cases[] = {
-        {"32 bits", PictureInDepth(picture, 32), picture},
-        {"8 bits", PictureInDepth(picture, 8), picture},
-        {"RLE8", PictureInRunLengths(picture, 8), picture},
-        {"RLE4", PictureInRunLengths(fewColours, 4), fewColours},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ASSERT_TRUE(WriteBytes(input, MakeBmp(c.file)));
-        const CommandOutput run = RunCommand({"--input", input, "--output", output, "--x", "1", "--y", "2",
-                                              "--width", "3", "--height", "2"});
-        ASSERT_EQ(run.exit, kCommandSucceeded) << run.err;
-        const ModelRegion region{1, 2, 3, 2, true, nullptr};
-        std::string first;
-        EXPECT_EQ(CountDifferences(ExpectedCommandOutput(c.expected, BuiltinKind::Invert, region, 0),
-                                   ReadPicture(output), &first),
-                  0)
-            << first;
-    }
+    ExpectEveryDepthRunsLikeItsColours(RunCommand, folder + "\\in.bmp", folder + "\\out.bmp");
 }
 
 // A store edited with Windows line ends: the real start filter keeps the slot.
@@ -273,5 +249,222 @@ TEST(HostCommandUnderWine, ASettingsStoreInCrLfKeepsItsSlots) {
     }
     EXPECT_EQ(name, "mask.bmp");
     EXPECT_EQ(path, mask);
+}
+}  // namespace
+
+namespace {
+std::vector<uint8_t> FileBytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+// Windows names one file in many spellings: the output is never the input in any of them.
+TEST(HostCommandUnderWine, TheOutputIsNeverTheInputInAnySpelling) {
+    const std::string folder = MakeTemporaryFolder("command-self");
+    const std::string input = folder + "\\in.bmp";
+    std::string error;
+    ASSERT_TRUE(WriteBmpFile(input, MakeTestPicture(5, 4), &error)) << error;
+    ASSERT_TRUE(CreateDirectoryA((folder + "\\sub").c_str(), nullptr));
+    std::string slashed = input;
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    const std::vector<uint8_t> before = FileBytes(input);
+    const std::string self = " is the input's own file: give another name, so that the picture is not written over";
+    for (const std::string& output : {input, folder + "\\IN.BMP", folder + "\\sub\\..\\in.bmp", slashed}) {
+        SCOPED_TRACE(output);
+        const CommandOutput run = RunCommand({"--input", input, "--output", output});
+        EXPECT_EQ(run.exit, kCommandMisused);
+        EXPECT_EQ(run.err, "error: --output " + output + self + "\nsee velmora-host --help\n");
+    }
+    const CommandOutput png = RunCommand({"--input", input, "--output", folder + "\\out.png"});
+    EXPECT_EQ(png.exit, kCommandMisused);
+    EXPECT_NE(png.err.find("the command writes BMP files only"), std::string::npos) << png.err;
+    EXPECT_EQ(FileBytes(input), before) << "the input is as it was";
+    EXPECT_EQ(FolderEntries(folder), (std::vector<std::string>{"in.bmp", "sub"}));
+}
+
+InterruptedWrite gFound;
+void Record(InterruptedWrite found) { gFound = found; }
+DWORD WINAPI InterruptNow(void*) {
+    EndWritesOnInterrupt(Record);
+    return 0;
+}
+
+// Ctrl-C's handler runs on a thread of its own under Windows: the new file, still open for writing,
+// goes at once, and the answer says whether the output is whole in its place.
+TEST(HostCommandUnderWine, AnInterruptRemovesTheNewFileAndTellsWhetherTheOutputIsThere) {
+    const std::string folder = MakeTemporaryFolder("command-interrupt");
+    const std::string output = folder + "\\out.bmp";
+    const std::vector<uint8_t> before = {'o', 'l', 'd'}, picture(100000, 7);
+    ASSERT_TRUE(WriteBytes(output, before));
+    std::string error;
+    EXPECT_FALSE(WriteWholeFile(output, picture, &error, [] {
+        // As the console's handler does it: from another thread, while the file is open.
+        HANDLE thread = CreateThread(nullptr, 0, InterruptNow, nullptr, 0, nullptr);
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+    }));
+    EXPECT_EQ(gFound, InterruptedWrite::kRemoved);
+    EXPECT_EQ(FolderEntries(folder), (std::vector<std::string>{"out.bmp"})) << "no new file left";
+    EXPECT_EQ(FileBytes(output), before) << "the output is as it was";
+
+    ASSERT_TRUE(WriteWholeFile(output, picture, &error)) << error;
+    EndWritesOnInterrupt(Record);
+    EXPECT_EQ(gFound, InterruptedWrite::kWritten);
+    EXPECT_EQ(FileBytes(output), picture);
+}
+
+// The real start filter refuses these masks with its one box; the command says why besides.
+TEST(HostCommandUnderWine, RefusedMasksSayWhatTheyAreBesidesThePluginsMessage) {
+    const std::string folder = MakeTemporaryFolder("command-masks");
+    const std::string input = folder + "\\in.bmp", output = folder + "\\out.bmp";
+    std::string error;
+    ASSERT_TRUE(WriteBmpFile(input, MakeTestPicture(8, 6), &error)) << error;
+    ASSERT_TRUE(WriteBytes(folder + "\\photo.bmp", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13}));
+    ASSERT_TRUE(WriteBytes(folder + "\\empty.bmp", {}));
+    struct Case {
+        const char* mask;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"photo.bmp", ": not a BMP file: it holds a PNG picture under a BMP name; open it in a picture editor and "
+                      "save it as BMP (24 bits) to use it here"},
+        {"empty.bmp", ": the file is empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mask);
+        const std::string mask = folder + "\\" + c.mask;
+        const CommandOutput run = RunCommand({"--input", input, "--output", output, "--mask", mask});
+        EXPECT_EQ(run.exit, kCommandFailed);
+        EXPECT_NE(run.err.find("error: the start filter refused the mask " + mask + c.reason + " (its message: " +
+                               start_texts::kBadFormatMessage + "); nothing written"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(GetFileAttributesA(output.c_str()), INVALID_FILE_ATTRIBUTES) << "nothing written";
+    }
+}
+
+// Through the DLLs: a region that leaves the filter nowhere says so, and the picture is the model's.
+TEST(HostCommandUnderWine, ARegionThatLeavesNothingSaysWhereTheFilterActs) {
+    const std::string folder = MakeTemporaryFolder("command-nowhere");
+    const std::string input = folder + "\\in.bmp", output = folder + "\\out.bmp";
+    const RgbImage picture = MakeTestPicture(9, 7);
+    std::string error;
+    ASSERT_TRUE(WriteBmpFile(input, picture, &error)) << error;
+    struct Case {
+        std::vector<std::string> region;
+        std::string note;
+        ModelRegion model;
+    };
+    const Case cases[] = {
+        {{"--x", "9", "--y", "1", "--width", "3", "--height", "3"},
+         "note: the region 9,1 3 x 3 lies wholly outside the picture (9 x 7): the filter acts nowhere, the picture "
+         "comes out as it went in\n",
+         {9, 1, 3, 3, true, nullptr}},
+        {{"--filter-outside", "--x", "2", "--y", "2", "--width", "3", "--height", "0"},
+         "note: the region 2,2 3 x 0 is empty: the filter acts on the whole picture\n", {2, 2, 3, 0, false, nullptr}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        std::vector<std::string> args = {"--input", input, "--output", output};
+        args.insert(args.end(), c.region.begin(), c.region.end());
+        const CommandOutput run = RunCommand(args);
+        ASSERT_EQ(run.exit, kCommandSucceeded) << run.err;
+        EXPECT_EQ(run.err, c.note);
+        std::string first;
+        EXPECT_EQ(CountDifferences(ExpectedCommandOutput(picture, BuiltinKind::Invert, c.model, 0), ReadPicture(output),
+                                   &first),
+                  0)
+            << first;
+    }
+}
+}  // namespace
+
+namespace {
+// The address space held but for one hole, while the test runs: every free block of 1 MiB or more
+// reserved, the largest given back but for its first bytes.
+class AddressSpaceHole {
+public:
+    explicit AddressSpaceHole(SIZE_T hole) {
+        constexpr SIZE_T kStep = 1 << 20;
+        for (;;) {
+            SIZE_T low = 0, high = SIZE_T(0x7FFF0000) / kStep;
+            while (low < high) {
+                const SIZE_T middle = low + (high - low + 1) / 2;
+                void* block = VirtualAlloc(nullptr, middle * kStep, MEM_RESERVE, PAGE_NOACCESS);
+                if (block) VirtualFree(block, 0, MEM_RELEASE), low = middle;
+                else high = middle - 1;
+            }
+            void* block = low ? VirtualAlloc(nullptr, low * kStep, MEM_RESERVE, PAGE_NOACCESS) : nullptr;
+            if (!block) break;
+            held_.push_back({block, low * kStep});
+        }
+        // The first block is the largest: its start becomes the hole, the rest stays held.
+        if (held_.empty() || held_.front().size <= hole) return;
+        char* start = static_cast<char*>(held_.front().base);
+        const SIZE_T size = held_.front().size;
+        VirtualFree(start, 0, MEM_RELEASE);
+        held_.front() = {VirtualAlloc(start + hole, size - hole, MEM_RESERVE, PAGE_NOACCESS), size - hole};
+        made_ = held_.front().base != nullptr;
+    }
+    ~AddressSpaceHole() {
+        for (const Block& block : held_)
+            if (block.base) VirtualFree(block.base, 0, MEM_RELEASE);
+    }
+    bool Made() const { return made_; }
+
+private:
+    struct Block {
+        void* base;
+        SIZE_T size;
+    };
+    std::vector<Block> held_;
+    bool made_ = false;
+};
+
+// Memory runs out at each step of a run in turn, as the one hole left in the address space grows:
+// reading the picture (12 MiB), making its frame (24 MiB), and the real start filter's snapshot
+// (24 MiB more), which the command must not take for a frame the apply filter put back. Each
+// says so in the one wording and writes nothing, until everything fits. What the run takes
+// besides is the heap's and wine's, so the holes step through, each with one of the outcomes in
+// their order, and the snapshot's refusal must come between.
+TEST(HostCommandUnderWine, MemoryRunningOutAtEachStepSaysSoAndWritesNothing) {
+    const std::string folder = MakeTemporaryFolder("command-unsaved");
+    const std::string input = folder + "\\in.bmp", output = folder + "\\out.bmp";
+    ASSERT_TRUE(WriteBytes(input, MakeBmp(PlainPictureInRunLengths(2000, 2000, 0x606060))));
+    const std::string tooLarge = "error: " + input + " (2000 x 2000) is too large for this 32-bit program's memory (";
+    const std::string limit = "): the limit is its address space of 2 GiB, not the machine's memory; here ";
+    const char* steps[] = {"not enough for reading it", "not enough for its frames",
+                           "the start filter could not reserve the memory to save the frame"};
+    bool seen[3] = {};
+    size_t last = 0;
+    bool ran = false;
+    for (SIZE_T megabytes = 8; megabytes <= 128 && !ran; megabytes += 8) {
+        SCOPED_TRACE(std::to_string(megabytes) + " MiB free");
+        CommandOutput run;
+        {
+            AddressSpaceHole hole(megabytes << 20);
+            ASSERT_TRUE(hole.Made());
+            run = RunCommand({"--input", input, "--output", output});
+        }
+        const bool written = GetFileAttributesA(output.c_str()) != INVALID_FILE_ATTRIBUTES;
+        DeleteFileA(output.c_str());
+        ran = run.exit == kCommandSucceeded;
+        if (ran) {
+            EXPECT_TRUE(written);
+            continue;
+        }
+        EXPECT_EQ(run.exit, kCommandFailed) << run.err;
+        EXPECT_FALSE(written) << "nothing written";
+        EXPECT_TRUE(run.out.empty()) << run.out;
+        size_t step = 0;
+        while (step < 3 && run.err.find(tooLarge + steps[step] + limit) == std::string::npos) ++step;
+        ASSERT_LT(step, 3u) << run.err;
+        EXPECT_GE(step, last) << "a larger hole ran out at an earlier step";
+        last = step;
+        seen[step] = true;
+    }
+    EXPECT_TRUE(ran) << "the picture never ran";
+    EXPECT_TRUE(seen[0]) << "no hole too small for reading the picture";
+    EXPECT_TRUE(seen[2]) << "no hole left the frame room but not the snapshot";
 }
 }  // namespace
