@@ -19,7 +19,7 @@
 #include "start/bitmap/bitmap_file.h"
 #include "start/bitmap/bitmap_layout.h"
 #include "start/bitmap/bmp_header.h"
-#include "start/bitmap/pixel_decoder.h"
+#include "start/bitmap/mask_render.h"
 #include "testhost/emulator/colour_conversion.h"
 #include "testhost/tools/file_paths.h"
 #include "testhost/emulator/host.h"
@@ -110,7 +110,7 @@ bool ReaderLoad(const std::string& path, std::vector<PixelYc>& mask, std::unique
     held->reset(new BitmapFile);
     BitmapFile& file = **held;
     BitmapLayout layout;
-    return file.Load(path.c_str()) == 1 && ReadBitmapLayout(file.Bytes(), &layout) &&
+    return file.Load(path.c_str(), &layout) == 1 &&
            RenderMask(file.Bytes(), layout, mask.data(), kMaskWidth, kMaskHeight, ConvertRgbArrayToYc);
 }
 

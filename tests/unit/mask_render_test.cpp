@@ -1,7 +1,7 @@
 // The mask built in the mask's size against the plain road (decode every pixel,
 // then scale) over random files of every encoding and random mask sizes: the two
 // must agree bit for bit, and the build must decode only what the scale takes.
-#include "start/bitmap/pixel_decoder.h"
+#include "start/bitmap/mask_render.h"
 
 #include <gtest/gtest.h>
 
@@ -128,7 +128,7 @@ TEST_F(MaskRenderTest, EqualsTheWholePictureDecodedAndScaled) {
         for (int trial = 0; trial < 25; ++trial) {
             const std::vector<uint8_t> file = MakeBmp(RandomPicture(random, format));
             BitmapLayout layout;
-            ASSERT_TRUE(ReadBitmapLayout(SpanOf(file), &layout)) << format.name << ", trial " << trial;
+            ASSERT_EQ(ParseBitmap(SpanOf(file), &layout), BitmapRefusal::None) << format.name << ", trial " << trial;
             // Smaller, larger and equal sizes, and the steps' single-precision corners.
             const int32_t width = trial % 5 == 0 ? layout.width : int32_t(1 + random() % 400);
             const int32_t height = trial % 5 == 0 ? layout.rows : int32_t(1 + random() % 300);
@@ -152,7 +152,7 @@ TEST_F(MaskRenderTest, RandomBytesThatPassTheLayoutAgreeToo) {
                 if (random() % 4 == 0) bytes[i] = uint8_t(random());
             if (random() % 3 == 0) bytes.resize(offBits + (bytes.size() - offBits) * (random() % 100) / 100);
             BitmapLayout layout;
-            if (!ReadBitmapLayout(SpanOf(bytes), &layout)) continue;
+            if (ParseBitmap(SpanOf(bytes), &layout) != BitmapRefusal::None) continue;
             ++accepted;
             const int32_t width = int32_t(1 + random() % 200), height = int32_t(1 + random() % 200);
             std::vector<PixelYc> mask(size_t(width) * size_t(height));
@@ -178,7 +178,7 @@ TEST_F(MaskRenderTest, DecodesEachTakenRowOnceInOneCall) {
         const std::vector<uint8_t> file = MakeBmp(
             Picture(c.bitCount, 300, std::vector<std::vector<uint32_t>>(200, std::vector<uint32_t>(300, 0x123456))));
         BitmapLayout layout;
-        ASSERT_TRUE(ReadBitmapLayout(SpanOf(file), &layout));
+        ASSERT_EQ(ParseBitmap(SpanOf(file), &layout), BitmapRefusal::None);
         std::vector<PixelYc> mask(size_t(c.width) * size_t(c.height));
         gConversionCount = {};
         ASSERT_TRUE(RenderMask(SpanOf(file), layout, mask.data(), c.width, c.height, CountingRgbToYc));
@@ -190,7 +190,7 @@ TEST_F(MaskRenderTest, DecodesEachTakenRowOnceInOneCall) {
 TEST_F(MaskRenderTest, NoWorkingRowsLeaveTheMaskUntouched) {
     const std::vector<uint8_t> file = MakeBmp(Picture(24, 2, {{0xFFFFFF, 0}}));
     BitmapLayout layout;
-    ASSERT_TRUE(ReadBitmapLayout(SpanOf(file), &layout));
+    ASSERT_EQ(ParseBitmap(SpanOf(file), &layout), BitmapRefusal::None);
     std::vector<PixelYc> mask(4, PixelYc{-1, -1, -1});
     native_system::RefuseMemory(kNativeTemporaryMemory, 0);
     EXPECT_FALSE(RenderMask(SpanOf(file), layout, mask.data(), 2, 2, ConvertRgbArrayToYc));

@@ -1,4 +1,4 @@
-// The layout's word-at-a-time check of the colour indices against the plain one,
+// The colour-index scan's word-at-a-time check of the colour indices against the plain one,
 // a pixel at a time, over random rows, run-length streams and colour tables cut
 // short: the two agree on every input, and what the reader accepts follows the
 // reference decoder's reading of the same bytes.
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "start/bitmap/bitmap_layout.h"
+#include "start/bitmap/pixel_index_scan.h"
 #include "start/bitmap/run_lengths.h"
 #include "testhost/emulator/colour_conversion.h"
 #include "tests/support/bmp_fixture.h"
@@ -174,7 +175,7 @@ TEST(PixelIndexScan, ATableCutShortIsAcceptedExactlyWhenThePixelsNameOnlyItsEntr
         BitmapLayout layout;
         ReferencePicture reference;
         const ByteSpan span{bytes.data(), bytes.size()};
-        const bool reads = ReadBitmapLayout(span, &layout);
+        const bool reads = ParseBitmap(span, &layout) == BitmapRefusal::None;
         ASSERT_EQ(reads, ReferenceDecode(span, ConvertRgbArrayToYc, &reference))
             << kind.bitCount << " bits, compression " << kind.compression << ", " << width << " x " << rows
             << ", " << entries << " entries and " << part << " bytes";

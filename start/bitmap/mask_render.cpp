@@ -1,4 +1,4 @@
-#include "start/bitmap/pixel_decoder.h"
+#include "start/bitmap/mask_render.h"
 
 #include <cstddef>
 #include <cstring>
