@@ -51,7 +51,7 @@ uint64_t BitmapRowStride(uint32_t bitCount, uint32_t width);
 // quietly. Every other reason is the parse's, a file that is no BMP whose picture can be read here.
 enum class BitmapRefusal : uint8_t {
     None,
-    CannotOpen,         // missing, no file on disk, no access, no memory
+    CannotOpen,         // missing, no file on disk, no access, a read that fails or falls short, no memory
     NotABitmap,         // no "BM" at byte 0
     Truncated,          // a header, the masks, a pixel row or the colour table's first entry past the file's end
     UnknownHeader,      // an info header of neither 12 nor at least 40 bytes, or too short to hold its masks

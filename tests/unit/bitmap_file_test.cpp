@@ -19,7 +19,10 @@ protected:
         folder = MakeTemporaryFolder("bitmap-file");
         ASSERT_FALSE(folder.empty());
     }
-    void TearDown() override { native_system::AllowAllMemory(); }
+    void TearDown() override {
+        native_system::AllowAllMemory();
+        native_system::LiftReadFaults();
+    }
     std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
         const std::string path = folder + "/" + name;
         EXPECT_TRUE(WriteBytes(path, bytes));
@@ -93,6 +96,38 @@ TEST_F(BitmapFileTest, MissingFilesAndRefusedMemoryFailSilently) {
     EXPECT_EQ(file.Load(path.c_str(), &layout, &refusal), 0);
     EXPECT_EQ(refusal, BitmapRefusal::CannotOpen);
     EXPECT_EQ(file.fileData, nullptr);
+    EXPECT_TRUE(native_system::MessagesShown().empty());
+}
+
+// A file another program has byte-locked opens and then fails to read: it cannot be opened, as a
+// read that gives fewer bytes than the file's length cannot; the bytes never read are not judged.
+TEST_F(BitmapFileTest, AReadThatFailsOrFallsShortAfterTheOpenCannotBeOpened) {
+    const std::vector<uint8_t> bytes = Bitmap();
+    const std::string path = Write("locked.bmp", bytes);
+    const long long size = (long long)bytes.size();
+    struct Case {
+        const char* name;
+        long long delivered;
+        BitmapRefusal refusal;
+    };
+    const Case cases[] = {
+        {"the read fails", -1, BitmapRefusal::CannotOpen},
+        {"nothing delivered", 0, BitmapRefusal::CannotOpen},
+        {"the magic alone", 2, BitmapRefusal::CannotOpen},
+        {"one byte short", size - 1, BitmapRefusal::CannotOpen},
+        {"the whole file", size, BitmapRefusal::None},
+    };
+    for (const Case& c : cases) {
+        native_system::FaultReads(path, c.delivered);
+        BitmapFile file;
+        BitmapLayout layout;
+        BitmapRefusal refusal = BitmapRefusal::NotABitmap;
+        EXPECT_EQ(file.Load(path.c_str(), &layout, &refusal), c.refusal == BitmapRefusal::None ? 1 : 0) << c.name;
+        EXPECT_EQ(refusal, c.refusal) << c.name;
+        EXPECT_EQ(file.fileData != nullptr, c.refusal == BitmapRefusal::None) << c.name;
+        EXPECT_EQ(native_system::LiveBlocks(kNativeTemporaryMemory), file.fileData ? 1u : 0u) << c.name;
+    }
+    native_system::LiftReadFaults();
     EXPECT_TRUE(native_system::MessagesShown().empty());
 }
 

@@ -84,6 +84,10 @@ BmpPicture Core(uint16_t bitCount, int32_t width, std::vector<uint32_t> palette)
 
 class HostileBitmapTest : public StartFilterFixture {
 protected:
+    void TearDown() override {
+        native_system::LiftReadFaults();
+        StartFilterFixture::TearDown();
+    }
     void SetUp() override {
         StartFilterFixture::SetUp();
         host->InitFilter(start);
@@ -251,6 +255,39 @@ TEST_F(HostileBitmapTest, RunLengthStreamsThatOverrunAreBounded) {
         host->SetCheck(start, kCheckBitmap, 0);
     }
     EXPECT_TRUE(native_system::MessagesShown().empty());
+}
+
+// A file whose read fails or falls short after the open (byte-locked by another program) is one that
+// cannot be opened: mask mode ends with no message, from a held mask or from none.
+TEST_F(HostileBitmapTest, AReadThatFailsAfterTheOpenLeavesMaskModeWithoutAMessage) {
+    const std::vector<uint8_t> bytes = MakeBmp(Grey24(3, 3));
+    const std::string good = WriteFile("good.bmp", bytes), locked = WriteFile("locked.bmp", bytes);
+    const long long deliveries[] = {-1, 0, 1, (long long)bytes.size() - 1};
+    for (const bool fromHeldMask : {true, false})
+        for (const long long delivered : deliveries) {
+            const std::string which = std::string(fromHeldMask ? "from a held mask" : "from rectangle mode") +
+                                      ", " + std::to_string(delivered) + " bytes delivered";
+            native_system::ResetRecords();
+            if (fromHeldMask) {
+                SetSlot(0, "good.bmp", good);
+                host->SetCheck(start, kCheckBitmap, 1);
+                ASSERT_NE(StartLibrary.RangeState.mask, nullptr) << which;
+            }
+            native_system::FaultReads(locked, delivered);
+            SetSlot(0, "locked.bmp", locked);
+            host->SetCheck(start, kCheckBitmap, 1);
+            EXPECT_EQ(Check(kCheckBitmap), 0) << which;
+            EXPECT_EQ(CheckName(kCheckBitmap), start_texts::kCheckBitmap) << which;
+            EXPECT_EQ(StartLibrary.RangeState.mask, nullptr) << which;
+            EXPECT_EQ(StartLibrary.HeldBitmap.get(), nullptr) << which;
+            EXPECT_TRUE(native_system::MessagesShown().empty()) << which;
+            EXPECT_EQ(native_system::LiveBlocks(kNativeTemporaryMemory), 0u) << which;
+            // The same file read whole is taken.
+            native_system::LiftReadFaults();
+            host->SetCheck(start, kCheckBitmap, 1);
+            EXPECT_EQ(Check(kCheckBitmap), 1) << which;
+            host->SetCheck(start, kCheckBitmap, 0);
+        }
 }
 
 TEST_F(HostileBitmapTest, RefusedAtOnceEvenWhenNoMaskIsDue) {
