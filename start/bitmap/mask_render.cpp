@@ -170,9 +170,9 @@ private:
             [&](int32_t fileRow, int32_t column, int32_t count, const RunPixels& pixels) __attribute__((always_inline)) {
                 return Passes(fileRow, column, count) || TakeRun(fileRow, column, count, pixels);
             },
-            [&](int32_t fileRow, int32_t column, const EightRuns& runs) {
+            [&](int32_t fileRow, int32_t column, const RepeatedRuns& runs) {
                 if (Passes(fileRow, column, int32_t(runs.pixelCount))) return true;
-                for (int k = 0; k < 8; column += int32_t(runs.count(k)), ++k)
+                for (int32_t k = 0; k < runs.runs; column += int32_t(runs.count(k)), ++k)
                     if (!TakeRun(fileRow, column, int32_t(runs.count(k)), runs.pixels(k, fourBits))) return false;
                 return true;
             });

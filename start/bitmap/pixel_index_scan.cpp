@@ -127,20 +127,22 @@ bool RowsAbove(ByteSpan bytes, const BitmapLayout& layout, const IndexLimit& lim
     return false;
 }
 
-// Whether any of eight repeated runs names an index above limit: at 8 bits its value; at 4 bits its
-// first nibble, and its second when the run has more than one pixel.
-bool EightRunsAbove(const EightRuns& runs, bool fourBits, uint32_t limit) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(runs.pairs));
-    const __m128i values = _mm_srli_epi16(bytes, 8);
-    __m128i named;  // per word: the highest index the run names
-    if (!fourBits) {
-        named = values;
-    } else {
-        const __m128i single = _mm_cmpeq_epi16(_mm_and_si128(bytes, _mm_set1_epi16(0x00FF)), _mm_set1_epi16(1));
-        const __m128i second = _mm_andnot_si128(single, _mm_and_si128(values, _mm_set1_epi16(0x0F)));
-        named = _mm_max_epi16(_mm_srli_epi16(values, 4), second);
+// Whether any of the repeated runs names an index above limit: at 8 bits its value; at 4 bits its first
+// nibble, and its second when the run has more than one pixel.
+bool RepeatedRunsAbove(const RepeatedRuns& runs, bool fourBits, uint32_t limit) {
+    __m128i highest = _mm_setzero_si128();  // per word: the highest index its runs name
+    for (int32_t b = 0; b < runs.runs / 8; ++b) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(runs.pairs + 16 * b));
+        const __m128i values = _mm_srli_epi16(bytes, 8);
+        if (!fourBits) {
+            highest = _mm_max_epi16(highest, values);
+        } else {
+            const __m128i single = _mm_cmpeq_epi16(_mm_and_si128(bytes, _mm_set1_epi16(0x00FF)), _mm_set1_epi16(1));
+            const __m128i second = _mm_andnot_si128(single, _mm_and_si128(values, _mm_set1_epi16(0x0F)));
+            highest = _mm_max_epi16(highest, _mm_max_epi16(_mm_srli_epi16(values, 4), second));
+        }
     }
-    return _mm_movemask_epi8(_mm_cmpgt_epi16(named, _mm_set1_epi16(int16_t(limit)))) != 0;
+    return _mm_movemask_epi8(_mm_cmpgt_epi16(highest, _mm_set1_epi16(int16_t(limit)))) != 0;
 }
 
 // Literal pixels of a run above limit: a few bytes one at a time, more a word at a time.
@@ -175,8 +177,8 @@ bool StreamAbove(ByteSpan bytes, const BitmapLayout& layout, uint32_t limit) {
                 above = LiteralAbove(pixels, count, fourBits, limit, lanes);
             return !above;
         },
-        [&](int32_t, int32_t, const EightRuns& runs) {
-            above = EightRunsAbove(runs, fourBits, limit);
+        [&](int32_t, int32_t, const RepeatedRuns& runs) {
+            above = RepeatedRunsAbove(runs, fourBits, limit);
             return !above;
         });
     return above;

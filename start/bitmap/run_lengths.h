@@ -21,21 +21,26 @@ struct RunPixels {
     }
 };
 
-// Eight repeated runs side by side, as they lie in the stream: (count, value) byte pairs.
-struct EightRuns {
+// Repeated runs side by side, as they lie in the stream: (count, value) byte pairs, eight or 32 of them.
+struct RepeatedRuns {
     const uint8_t* pairs;
-    uint32_t pixelCount;  // of the eight together
-    uint32_t count(int k) const { return pairs[2 * k]; }
-    RunPixels pixels(int k, bool fourBits) const { return RunPixels{nullptr, pairs[2 * k + 1], fourBits}; }
+    int32_t runs;
+    uint32_t pixelCount;  // of all together
+    uint32_t count(int32_t k) const { return pairs[2 * k]; }
+    RunPixels pixels(int32_t k, bool fourBits) const { return RunPixels{nullptr, pairs[2 * k + 1], fourBits}; }
 };
 
-// Whether the 16 bytes at at are eight repeated runs (no count of 0), and their pixels summed.
-inline bool ReadEightRuns(const uint8_t* at, uint32_t* pixels) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i counts = _mm_and_si128(bytes, _mm_set1_epi16(0x00FF));
-    // A count of 0 leaves its word 0 here.
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(counts, _mm_setzero_si128())) != 0) return false;
-    const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+// Whether the 16 * blocks bytes at at are repeated runs (no count of 0), and their pixels summed.
+template <int kBlocks>
+inline bool ReadRepeatedRuns(const uint8_t* at, uint32_t* pixels) {
+    __m128i zeros = _mm_setzero_si128(), sums = _mm_setzero_si128();
+    for (int b = 0; b < kBlocks; ++b) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * b));
+        const __m128i counts = _mm_and_si128(bytes, _mm_set1_epi16(0x00FF));
+        zeros = _mm_or_si128(zeros, _mm_cmpeq_epi16(counts, _mm_setzero_si128()));  // a count of 0: its word 0
+        sums = _mm_add_epi64(sums, _mm_sad_epu8(counts, _mm_setzero_si128()));
+    }
+    if (_mm_movemask_epi8(zeros) != 0) return false;
     *pixels = uint32_t(_mm_cvtsi128_si32(sums)) + uint32_t(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
     return true;
 }
@@ -44,12 +49,12 @@ inline bool ReadEightRuns(const uint8_t* at, uint32_t* pixels) {
 // inside the picture, rows and columns ascending; pixels(k) is the index of the run's pixel k.
 // Runs are cut at the row's end, and the stream ends at the last row, an end-of-bitmap or its last byte.
 // run may return bool: false ends the walk there.
-// A walker that takes them may be handed eight repeated runs at once instead, all in one row and wholly
-// inside it, as eight(fileRow, column, runs) (returning bool too): the same runs, in the same order.
-template <typename Run, typename Eight>
+// A walker that takes them may be handed 8 or 32 repeated runs at once instead, all in one row and wholly
+// inside it, as repeated(fileRow, column, runs) (returning bool too): the same runs, in the same order.
+template <typename Run, typename Repeated>
 void WalkRunLengths(const uint8_t* stream, uint64_t size, bool fourBits, int32_t width, int32_t rows, Run&& run,
-                    Eight&& eight) {
-    constexpr bool kEight = !std::is_null_pointer_v<std::remove_cvref_t<Eight>>;
+                    Repeated&& repeated) {
+    constexpr bool kRepeated = !std::is_null_pointer_v<std::remove_cvref_t<Repeated>>;
     // A position past the right edge is kept at the edge (nothing is written there until the next line) and
     // the walk ends past the last row, so that 32 bits hold any position however far the stream pushes it.
     const uint32_t right = uint32_t(width), last = uint32_t(rows);
@@ -73,18 +78,21 @@ void WalkRunLengths(const uint8_t* stream, uint64_t size, bool fourBits, int32_t
     size_t lastLiteralStep = 0;
     while (end - at >= 2) {
         const uint8_t count = at[0], code = at[1];
-        if constexpr (kEight) {
-            // Repeated runs, eight at a time while they stay inside the row; past its end they write nothing.
+        if constexpr (kRepeated) {
+            // Repeated runs, many at a time while they stay inside the row; past its end they write nothing.
             uint32_t pixels = 0;
-            if (count > 0 && end - at >= 16 && ReadEightRuns(at, &pixels)) {
-                if (column >= right) {
-                    at += 16;
+            if (count > 0 && end - at >= 16) {
+                int32_t blocks = end - at >= 64 && ReadRepeatedRuns<4>(at, &pixels) ? 4 : 0;
+                if (blocks == 4 && column < right && pixels > right - column) blocks = 0;
+                if (blocks == 0) blocks = ReadRepeatedRuns<1>(at, &pixels) ? 1 : 0;
+                if (blocks > 0 && column >= right) {
+                    at += 16 * blocks;
                     continue;
                 }
-                if (pixels <= right - column) {
-                    if (!eight(int32_t(row), int32_t(column), EightRuns{at, pixels})) break;
+                if (blocks > 0 && pixels <= right - column) {
+                    if (!repeated(int32_t(row), int32_t(column), RepeatedRuns{at, 8 * blocks, pixels})) break;
                     column += pixels;
-                    at += 16;
+                    at += 16 * blocks;
                     continue;
                 }
             }

@@ -151,12 +151,13 @@ TEST(PixelIndexScan, RunLengthStreamsAgreeWithThePlainCheck) {
         BitmapLayout layout;
         layout.bitCount = fourBits ? 4 : 8;
         layout.encoding = fourBits ? PixelEncoding::Rle4 : PixelEncoding::Rle8;
-        layout.width = int32_t(1 + Below(random, 40));
+        const bool fewRuns = trial % 3 == 0;
+        layout.width = int32_t(1 + Below(random, fewRuns && Below(random, 2) ? 300 : 40));
         layout.rows = int32_t(1 + Below(random, 5));
         layout.pixelOffset = Below(random, 3);
         std::vector<uint8_t> bytes(layout.pixelOffset, 0xFF);
         const std::vector<uint8_t> stream =
-            RandomStream(random, fourBits, layout.width, Below(random, most + 1), trial % 3 == 0);
+            RandomStream(random, fourBits, layout.width, Below(random, most + 1), fewRuns);
         bytes.insert(bytes.end(), stream.begin(), stream.end());
         const uint32_t plain = PlainHighestOfStream(bytes, layout);
         for (uint32_t limit : {Below(random, most), plain, plain > 0 ? plain - 1 : 0u}) {
