@@ -30,7 +30,7 @@ struct RepeatedRuns {
     RunPixels pixels(int32_t k, bool fourBits) const { return RunPixels{nullptr, pairs[2 * k + 1], fourBits}; }
 };
 
-// Whether the 16 * blocks bytes at at are repeated runs (no count of 0), and their pixels summed.
+// Whether the 16 * kBlocks bytes at at are repeated runs (no count of 0), and their pixels summed.
 template <int kBlocks>
 inline bool ReadRepeatedRuns(const uint8_t* at, uint32_t* pixels) {
     __m128i zeros = _mm_setzero_si128(), sums = _mm_setzero_si128();
@@ -49,8 +49,9 @@ inline bool ReadRepeatedRuns(const uint8_t* at, uint32_t* pixels) {
 // inside the picture, rows and columns ascending; pixels(k) is the index of the run's pixel k.
 // Runs are cut at the row's end, and the stream ends at the last row, an end-of-bitmap or its last byte.
 // run may return bool: false ends the walk there.
-// A walker that takes them may be handed 8 or 32 repeated runs at once instead, all in one row and wholly
-// inside it, as repeated(fileRow, column, runs) (returning bool too): the same runs, in the same order.
+// A caller that passes repeated (not null) is handed 8 or 32 repeated runs at once where they lie all in
+// one row and wholly inside it, as repeated(fileRow, column, runs) (returning bool too), instead of one
+// call of run each: the same runs, in the same order.
 template <typename Run, typename Repeated>
 void WalkRunLengths(const uint8_t* stream, uint64_t size, bool fourBits, int32_t width, int32_t rows, Run&& run,
                     Repeated&& repeated) {
