@@ -9,7 +9,7 @@
 #include "host/host_services.h"
 #include "simd/kernel_level.h"
 #include "start/bitmap/bitmap_layout.h"
-#include "start/bitmap/pixel_decoder.h"
+#include "start/bitmap/mask_render.h"
 #include "start/start_frame.h"
 #include "start/range_state_writer.h"
 #include "testhost/emulator/colour_conversion.h"
@@ -94,7 +94,7 @@ bool HoldPicture(const SceneSize& size, uint16_t bitCount, HeldPicture* held) {
     if (bitCount == 8)
         for (uint32_t i = 0; i < 256; ++i) picture.palette.push_back(i * 0x10101);
     held->bytes = MakeBmp(picture);
-    return ReadBitmapLayout(ByteSpan{held->bytes.data(), held->bytes.size()}, &held->layout);
+    return ParseBitmap(ByteSpan{held->bytes.data(), held->bytes.size()}, &held->layout) == BitmapRefusal::None;
 }
 std::unique_ptr<Scene> current;
 

@@ -64,6 +64,11 @@ def load_ratio(rows, file_start, road):
     return "n/a"
 
 
+def worst_load(rows):
+    worst = max(rows, key=lambda r: float(r["ratio_to_read"]), default=None)
+    return f"{float(worst['ratio_to_read']):.2f}x ({worst['file']}, {worst['road']})" if worst else "n/a"
+
+
 def main():
     folder, cpu, where = sys.argv[1], sys.argv[2], sys.argv[3]
     kernels = {p: kernels_at_size(read(folder, f"kernels-{p}.csv")) for p in ("i386", "wine")}
@@ -92,6 +97,7 @@ def main():
         "Loads over a plain read of the file (by the reader, through Velmora.auf):",
         "  64 MiB, 1 bit, colour table cut short: " + both(load_figures("1-bit 32768x16384")),
         "  64 MiB of RLE8 runs, table cut short:  " + both(load_figures("RLE8")),
+        "  the worst file: " + both(lambda p: worst_load(loads[p])),
         f"Every row: the CSV files in {folder} (README, Benchmarks); the rest: build/logs/bench.log",
     ]
     print("\n".join(summary))
@@ -141,13 +147,13 @@ def main():
     print("  reader: the file read, its headers checked, the mask built; Velmora.auf: the start library in our")
     print("  host, ticking the bitmap check box on a slot that holds the file; x read: the load over a plain")
     print("  read of the same file into new memory, timed in turn with it (median of the rounds' ratios)")
-    print(f"  {'file':42} {'road':12} {'MiB':>5} {'i386 ms':>8} {'x read':>7} {'wine ms':>8} {'x read':>7}")
+    print(f"  {'file':48} {'road':12} {'MiB':>5} {'i386 ms':>8} {'x read':>7} {'wine ms':>8} {'x read':>7}")
     for i, r in enumerate(loads["i386"] or loads["wine"]):
         cells = []
         for p in ("i386", "wine"):
             w = loads[p][i] if i < len(loads[p]) else None
             cells += [f"{float(w['load_ms']):.1f}", f"{float(w['ratio_to_read']):.2f}"] if w else ["n/a", "n/a"]
-        print(f"  {r['file']:42} {r['road']:12} {float(r['mib']):>5.0f} {cells[0]:>8} {cells[1]:>7} {cells[2]:>8}"
+        print(f"  {r['file']:48} {r['road']:12} {float(r['mib']):>5.0f} {cells[0]:>8} {cells[1]:>7} {cells[2]:>8}"
               f" {cells[3]:>7}")
 
 

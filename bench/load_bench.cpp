@@ -19,7 +19,7 @@
 #include "start/bitmap/bitmap_file.h"
 #include "start/bitmap/bitmap_layout.h"
 #include "start/bitmap/bmp_header.h"
-#include "start/bitmap/pixel_decoder.h"
+#include "start/bitmap/mask_render.h"
 #include "testhost/emulator/colour_conversion.h"
 #include "testhost/tools/file_paths.h"
 #include "testhost/emulator/host.h"
@@ -83,6 +83,20 @@ std::vector<uint8_t> RunsFile(int32_t width, uint64_t streamBytes) {
     return bytes;
 }
 
+// One row as wide as a picture can be, its run-length stream the same run of index 0 repeated up to about
+// the size asked for, then the end of the bitmap and the table: the stream's commands cost the most per
+// byte, and with a short table every run is checked. run: the run's bytes, a command first.
+std::vector<uint8_t> WideRowFile(uint16_t bitCount, std::vector<uint8_t> run, uint64_t streamBytes,
+                                 uint32_t tableEntries, bool shortTable) {
+    std::vector<uint8_t> bytes = Headers(bitCount, bitCount == 8 ? 1 : 2, INT32_MAX, 1);
+    const size_t runs = size_t(streamBytes / run.size());
+    bytes.reserve(bytes.size() + runs * run.size() + 2 + 4 * tableEntries);
+    for (size_t i = 0; i < runs; ++i) bytes.insert(bytes.end(), run.begin(), run.end());
+    bytes.insert(bytes.end(), {0, 1});
+    PutTable(bytes, tableEntries, shortTable);
+    return bytes;
+}
+
 using Clock = std::chrono::steady_clock;
 double Milliseconds(const std::function<bool()>& run, bool* ok) {
     const auto start = Clock::now();
@@ -110,7 +124,7 @@ bool ReaderLoad(const std::string& path, std::vector<PixelYc>& mask, std::unique
     held->reset(new BitmapFile);
     BitmapFile& file = **held;
     BitmapLayout layout;
-    return file.Load(path.c_str()) == 1 && ReadBitmapLayout(file.Bytes(), &layout) &&
+    return file.Load(path.c_str(), &layout) == 1 &&
            RenderMask(file.Bytes(), layout, mask.data(), kMaskWidth, kMaskHeight, ConvertRgbArrayToYc);
 }
 
@@ -182,6 +196,22 @@ int main(int argc, char** argv) {
         {"RLE8 runs of 64 MiB with 1 of 256 colours", [] { return RunsFile(32768, 64 * kMiB); }},
         {"8-bit 8192x4096 with the whole table", [] { return RowsFile(8, 8192, 4096, 256, false); }},
         {"1-bit 32768x24576 with the whole table", [] { return RowsFile(1, 32768, 24576, 2, false); }},
+        // One row 2^31 - 1 wide, the colour table at the end.
+        {"RLE4 literals of 3, wide row, 1 of 16 colours",
+         [] { return WideRowFile(4, {0, 3, 0, 0}, 64 * kMiB, 1, true); }},
+        {"RLE4 literals of 3, wide row, whole table",
+         [] { return WideRowFile(4, {0, 3, 0, 0}, 64 * kMiB, 16, false); }},
+        {"RLE4 runs of 1, wide row, 1 of 16 colours", [] { return WideRowFile(4, {1, 0}, 64 * kMiB, 1, true); }},
+        {"RLE8 literals of 3, wide row, 1 of 256 colours",
+         [] { return WideRowFile(8, {0, 3, 0, 0, 0, 0}, 64 * kMiB, 1, true); }},
+        {"RLE8 runs of 1, wide row, 1 of 256 colours", [] { return WideRowFile(8, {1, 0}, 64 * kMiB, 1, true); }},
+        {"RLE8 runs of 255, wide row, 1 of 256 colours",
+         [] { return WideRowFile(8, {255, 0}, 64 * kMiB, 1, true); }},
+        // Rows of one pixel, 4 bytes each: the scan row by row.
+        {"1-bit 1x16M with 1 of 2 colours", [] { return RowsFile(1, 1, 16 << 20, 1, true); }},
+        {"2-bit 1x16M with 1 of 4 colours", [] { return RowsFile(2, 1, 16 << 20, 1, true); }},
+        {"4-bit 1x16M with 1 of 16 colours", [] { return RowsFile(4, 1, 16 << 20, 1, true); }},
+        {"8-bit 1x16M with 1 of 256 colours", [] { return RowsFile(8, 1, 16 << 20, 1, true); }},
     };
     const std::string library = JoinPath(ProgramFolder(), "Velmora.auf");
     const std::string path = "velmora-load-bench.bmp";
@@ -211,9 +241,9 @@ int main(int argc, char** argv) {
 
     std::FILE* csv = std::fopen(csvPath, "w");
     if (csv) std::fprintf(csv, "file,road,mib,load_ms,read_ms,ratio_to_read\n");
-    std::printf("%-42s %-12s %7s %9s %9s %7s\n", "file", "road", "MiB", "load ms", "read ms", "x read");
+    std::printf("%-48s %-12s %7s %9s %9s %7s\n", "file", "road", "MiB", "load ms", "read ms", "x read");
     for (const Row& r : rows) {
-        std::printf("%-42s %-12s %7.1f %9.2f %9.2f %7.2f\n", r.file.c_str(), r.road.c_str(), r.megabytes, r.loadMs,
+        std::printf("%-48s %-12s %7.1f %9.2f %9.2f %7.2f\n", r.file.c_str(), r.road.c_str(), r.megabytes, r.loadMs,
                     r.readMs, r.toRead);
         if (csv)
             std::fprintf(csv, "%s,%s,%.1f,%.3f,%.3f,%.3f\n", r.file.c_str(), r.road.c_str(), r.megabytes, r.loadMs,

@@ -18,7 +18,7 @@
 #include "start/bitmap/bitmap_layout.h"
 #include "start/bitmap/bmp_header.h"
 #include "start/bitmap/byte_reader.h"
-#include "start/bitmap/pixel_decoder.h"
+#include "start/bitmap/mask_render.h"
 #include "testhost/emulator/colour_conversion.h"
 #include "tests/support/bmp_fixture.h"
 #include "tests/support/counting_conversion.h"
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
         if (!WriteBytes(path, Picture24(c.pictureWidth, c.pictureRows))) return 1;
         BitmapFile file;
         BitmapLayout layout;
-        if (file.Load(path.c_str()) != 1 || !ReadBitmapLayout(file.Bytes(), &layout)) return 1;
+        if (file.Load(path.c_str(), &layout) != 1) return 1;
         std::remove(path.c_str());
         std::vector<PixelYc> mask(size_t(c.width) * size_t(c.height));
         // The whole-picture build as it went before: every row converted by one call, then scaled.

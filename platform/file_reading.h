@@ -11,5 +11,6 @@ void PlatformFreeTemporary(void* block);
 
 enum class FileReadResult { Read, CannotOpen, NoMemory };
 // The whole file in one temporary block (free with PlatformFreeTemporary). Only a file on
-// disk is read: a device, a pipe or a folder cannot be opened.
+// disk is read: a device, a pipe or a folder cannot be opened, and neither can a file whose
+// read fails or delivers fewer bytes than its length.
 FileReadResult PlatformReadWholeFile(const char* path, uint8_t** data, size_t* size);

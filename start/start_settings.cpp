@@ -6,8 +6,8 @@
 
 #include "pair/start_controls.h"
 #include "platform/platform.h"
-#include "start/bitmap/loaded_bitmap.h"
-#include "start/bitmap/pixel_decoder.h"
+#include "start/bitmap/bitmap_file.h"
+#include "start/bitmap/mask_render.h"
 #include "start/bitmap_slots.h"
 #include "start/control_values.h"
 #include "start/file_select_panel.h"
@@ -134,7 +134,7 @@ bool UpdateStartSettings(StartLibraryState& state, const SettingsArrays& arrays,
         const std::string path = SlotPath(state.BitmapSlots, settings.slot);
         const SettingsDecision decision = DecideSettings(FactsOf(state, settings, name, path));
         LoadedBitmap loaded;
-        if (decision.loadSlotFile && LoadBitmap(path, &loaded) == BitmapReadFailure::NotABitmap) {
+        if (decision.loadSlotFile && RefusedAsNoReadableBitmap(LoadBitmap(path, &loaded))) {
             PlatformShowMessage(messageOwner, start_texts::kMessageCaption, start_texts::kBadFormatMessage);
             // The message box's loop may have run callbacks: after an exit nothing is left
             // to do; after a newer UpdateSettings this decision is stale.

@@ -60,11 +60,16 @@ FileReadResult PlatformReadWholeFile(const char* path, uint8_t** data, size_t* s
         CloseHandle(file);
         return FileReadResult::NoMemory;
     }
+    // A file another program has byte-locked opens, then fails to read: it cannot be opened.
     DWORD got = 0;
-    if (!ReadFile(file, bytes, wanted, &got, nullptr)) got = 0;
+    const bool whole = ReadFile(file, bytes, wanted, &got, nullptr) && got == wanted;
     CloseHandle(file);
+    if (!whole) {
+        PlatformFreeTemporary(bytes);
+        return FileReadResult::CannotOpen;
+    }
     *data = bytes;
-    *size = got;  // what was actually read: never trust bytes past it
+    *size = got;
     return FileReadResult::Read;
 }
 

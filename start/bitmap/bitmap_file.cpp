@@ -1,5 +1,7 @@
 #include "start/bitmap/bitmap_file.h"
 
+#include <new>
+
 #include "platform/file_reading.h"
 #include "start/bitmap/bmp_header.h"
 
@@ -14,30 +16,36 @@ void BitmapFile::Release() {
     path.clear();
 }
 
-int32_t BitmapFile::Load(const char* filePath, BitmapReadFailure* failure) {
-    BitmapReadFailure ignored;
-    BitmapReadFailure& why = failure ? *failure : ignored;
+int32_t BitmapFile::Load(const char* filePath, BitmapLayout* layout, BitmapRefusal* refusal) {
+    BitmapRefusal ignored;
+    BitmapRefusal& why = refusal ? *refusal : ignored;
     Release();
     path = filePath ? filePath : "";
     uint8_t* bytes = nullptr;
     size_t size = 0;
-    why = BitmapReadFailure::CannotOpen;
+    why = BitmapRefusal::CannotOpen;
     if (PlatformReadWholeFile(path.c_str(), &bytes, &size) != FileReadResult::Read) return 0;
     fileData = bytes;
     fileSize = size;
-    LittleEndianReader reader(Bytes());
-    if (reader.Read16(bmp_header::kMagicPosition) != bmp_header::kMagic || reader.Overran()) {
+    BitmapLayout read;
+    why = ParseBitmap(Bytes(), &read);
+    if (why != BitmapRefusal::None) {
         Release();
-        why = BitmapReadFailure::NotABitmap;
         return 0;
     }
-    why = BitmapReadFailure::None;
-    // Views only where the bytes are; whether the headers fit the file is the layout's to judge.
+    *layout = read;
+    // The parse has seen both headers and the rows' offset inside the file.
     fileHeader = fileData;
-    if (size >= bmp_header::kFileHeaderSize) {
-        infoHeader = bitmapInfo = fileData + bmp_header::kFileHeaderSize;
-        const uint64_t offBits = reader.Read32(bmp_header::kOffBitsPosition);
-        if (offBits <= size) pixelBits = fileData + offBits;
-    }
+    infoHeader = bitmapInfo = fileData + bmp_header::kFileHeaderSize;
+    pixelBits = fileData + read.pixelOffset;
     return 1;
+}
+
+BitmapRefusal LoadBitmap(const std::string& path, LoadedBitmap* loaded) {
+    std::unique_ptr<BitmapFile> file(new (std::nothrow) BitmapFile);
+    if (!file) return BitmapRefusal::CannotOpen;
+    BitmapRefusal refusal = BitmapRefusal::None;
+    if (file->Load(path.c_str(), &loaded->layout, &refusal) != 1) return refusal;
+    loaded->file = std::move(file);
+    return refusal;
 }

@@ -1,5 +1,5 @@
-// BMP header parsing for the mask, apart from the pixel decode: what a file's
-// headers announce, checked against its bytes before anything is read.
+// The judgement of a BMP file's bytes for the mask, apart from the pixel decode: what its
+// headers announce, checked against its bytes before anything is read, and why it is refused.
 #pragma once
 
 #include <cstdint>
@@ -47,14 +47,23 @@ inline uint32_t ColourIndexInRow(const uint8_t* row, uint32_t bitCount, uint64_t
 // Bytes per file row for a depth and width, rounded up to a multiple of 4; 0 for depths that do not exist.
 uint64_t BitmapRowStride(uint32_t bitCount, uint32_t width);
 
-// True when no pixel of the picture names a colour index above limit: rows of 1, 2, 4 or 8 bits, or a
-// run-length stream. Only the pixels inside the picture count: not a row's padding bits, not runs past
-// its right edge. A word of indices is read at a time and the read stops at the first index above limit,
-// so it costs about a read of the bytes. The layout must come from ReadBitmapLayout for these bytes.
-bool PixelIndicesAtMost(ByteSpan bytes, const BitmapLayout& layout, uint32_t limit);
+// Why a file is not taken, None when it is. CannotOpen is the file step's: the file is passed over
+// quietly. Every other reason is the parse's, a file that is no BMP whose picture can be read here.
+enum class BitmapRefusal : uint8_t {
+    None,
+    CannotOpen,         // missing, no file on disk, no access, a read that fails or falls short, no memory
+    NotABitmap,         // no "BM" at byte 0
+    Truncated,          // a header, the masks, a pixel row or the colour table's first entry past the file's end
+    UnknownHeader,      // an info header of neither 12 nor at least 40 bytes, or too short to hold its masks
+    NoPicture,          // a width or height of 0, a negative width, or 2^31 rows
+    UnreadDepth,        // bits per pixel that nothing here reads
+    UnreadCompression,  // JPEG, PNG, an unknown one, one the depth does not take, run lengths stored top row first
+    BadMasks,           // channel masks empty, overlapping, with a gap or wider than the pixel
+    IndexPastTable,     // a pixel names a colour-table entry that lies past the file's end
+};
 
-// False when the file cannot be decoded: headers that do not fit it or do not exist, compressions other
-// than none, run-length and bit masks, an empty picture, or a byte that the decode would read (a pixel
-// row, a colour-table entry a pixel names) past the file's end.
+// The whole judgement of a file's bytes: the magic, then the headers against the bytes, and the layout
+// when the file can be decoded: no byte that the decode reads (a pixel row, a colour-table entry a pixel
+// names) lies past the file's end. The layout is untouched unless None is returned.
 // bytes: the whole file, from its first byte.
-bool ReadBitmapLayout(ByteSpan bytes, BitmapLayout* layout);
+BitmapRefusal ParseBitmap(ByteSpan bytes, BitmapLayout* layout);

@@ -2,6 +2,8 @@
 // both the layout's check and the render, so the two agree on every pixel.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <type_traits>
@@ -19,12 +21,41 @@ struct RunPixels {
     }
 };
 
+// Repeated runs side by side, as they lie in the stream: (count, value) byte pairs, eight or 32 of them.
+struct RepeatedRuns {
+    const uint8_t* pairs;
+    int32_t runs;
+    uint32_t pixelCount;  // of all together
+    uint32_t count(int32_t k) const { return pairs[2 * k]; }
+    RunPixels pixels(int32_t k, bool fourBits) const { return RunPixels{nullptr, pairs[2 * k + 1], fourBits}; }
+};
+
+// Whether the 16 * kBlocks bytes at at are repeated runs (no count of 0), and their pixels summed.
+template <int kBlocks>
+inline bool ReadRepeatedRuns(const uint8_t* at, uint32_t* pixels) {
+    __m128i zeros = _mm_setzero_si128(), sums = _mm_setzero_si128();
+    for (int b = 0; b < kBlocks; ++b) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * b));
+        const __m128i counts = _mm_and_si128(bytes, _mm_set1_epi16(0x00FF));
+        zeros = _mm_or_si128(zeros, _mm_cmpeq_epi16(counts, _mm_setzero_si128()));  // a count of 0: its word 0
+        sums = _mm_add_epi64(sums, _mm_sad_epu8(counts, _mm_setzero_si128()));
+    }
+    if (_mm_movemask_epi8(zeros) != 0) return false;
+    *pixels = uint32_t(_mm_cvtsi128_si32(sums)) + uint32_t(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
+    return true;
+}
+
 // Calls run(fileRow, column, count, pixels) for every run of pixels that a run-length stream writes
 // inside the picture, rows and columns ascending; pixels(k) is the index of the run's pixel k.
 // Runs are cut at the row's end, and the stream ends at the last row, an end-of-bitmap or its last byte.
 // run may return bool: false ends the walk there.
-template <typename Run>
-void WalkRunLengths(const uint8_t* stream, uint64_t size, bool fourBits, int32_t width, int32_t rows, Run&& run) {
+// A caller that passes repeated (not null) is handed 8 or 32 repeated runs at once where they lie all in
+// one row and wholly inside it, as repeated(fileRow, column, runs) (returning bool too), instead of one
+// call of run each: the same runs, in the same order.
+template <typename Run, typename Repeated>
+void WalkRunLengths(const uint8_t* stream, uint64_t size, bool fourBits, int32_t width, int32_t rows, Run&& run,
+                    Repeated&& repeated) {
+    constexpr bool kRepeated = !std::is_null_pointer_v<std::remove_cvref_t<Repeated>>;
     // A position past the right edge is kept at the edge (nothing is written there until the next line) and
     // the walk ends past the last row, so that 32 bits hold any position however far the stream pushes it.
     const uint32_t right = uint32_t(width), last = uint32_t(rows);
@@ -45,8 +76,28 @@ void WalkRunLengths(const uint8_t* stream, uint64_t size, bool fourBits, int32_t
         return goOn;
     };
     if (last == 0) return;
+    size_t lastLiteralStep = 0;
     while (end - at >= 2) {
         const uint8_t count = at[0], code = at[1];
+        if constexpr (kRepeated) {
+            // Repeated runs, many at a time while they stay inside the row; past its end they write nothing.
+            uint32_t pixels = 0;
+            if (count > 0 && end - at >= 16) {
+                int32_t blocks = end - at >= 64 && ReadRepeatedRuns<4>(at, &pixels) ? 4 : 0;
+                if (blocks == 4 && column < right && pixels > right - column) blocks = 0;
+                if (blocks == 0) blocks = ReadRepeatedRuns<1>(at, &pixels) ? 1 : 0;
+                if (blocks > 0 && column >= right) {
+                    at += 16 * blocks;
+                    continue;
+                }
+                if (blocks > 0 && pixels <= right - column) {
+                    if (!repeated(int32_t(row), int32_t(column), RepeatedRuns{at, 8 * blocks, pixels})) break;
+                    column += pixels;
+                    at += 16 * blocks;
+                    continue;
+                }
+            }
+        }
         at += 2;
         if (count > 0) {
             if (!emit(count, RunPixels{nullptr, code, fourBits})) break;
@@ -69,7 +120,23 @@ void WalkRunLengths(const uint8_t* stream, uint64_t size, bool fourBits, int32_t
                 break;
             }
             if (!emit(code, RunPixels{at, 0, fourBits})) break;
-            at += std::min(left, (bytes + 1) / 2 * 2);
+            // A stream's literal runs are most often as long as the one before. When this one is, the step
+            // is taken from the register that holds the last one's, hidden from the compiler so that it
+            // stays a predicted branch: the walk then need not wait for this run's code to be read.
+            const size_t step = (bytes + 1) / 2 * 2;
+            size_t lastStep = lastLiteralStep;
+            asm("" : "+r"(lastStep));
+            if (step == lastLiteralStep) {
+                at += std::min(left, lastStep);
+            } else {
+                at += std::min(left, step);
+                lastLiteralStep = step;
+            }
         }
     }
+}
+
+template <typename Run>
+void WalkRunLengths(const uint8_t* stream, uint64_t size, bool fourBits, int32_t width, int32_t rows, Run&& run) {
+    WalkRunLengths(stream, size, fourBits, width, rows, run, nullptr);
 }

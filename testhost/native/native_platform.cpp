@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "testhost/native/native_system.h"
@@ -33,17 +35,35 @@ intptr_t PlatformSendMessage(WindowHandle window, uint32_t message, uintptr_t fi
     return NativeSystemSendMessage(AsNative(window), message, firstParam, secondParam);
 }
 
+namespace {
+// The read after the open: the file's length in one temporary block, or nothing when the read
+// fails or falls short (as the test's read fault says, or the disk does).
+FileReadResult ReadOpened(const char* path, size_t length, const std::function<size_t(uint8_t*)>& read,
+                          uint8_t** data, size_t* size) {
+    auto* bytes = static_cast<uint8_t*>(PlatformAllocateTemporary(length ? length : 1));
+    if (!bytes) return FileReadResult::NoMemory;
+    size_t got = read(bytes);
+    long long delivered = 0;
+    if (NativeSystemReadFault(path, &delivered)) got = delivered < 0 ? 0 : std::min(got, size_t(delivered));
+    if (delivered < 0 || got != length) {
+        PlatformFreeTemporary(bytes);
+        return FileReadResult::CannotOpen;
+    }
+    *data = bytes;
+    *size = length;
+    return FileReadResult::Read;
+}
+}  // namespace
+
 FileReadResult PlatformReadWholeFile(const char* path, uint8_t** data, size_t* size) {
     *data = nullptr;
     *size = 0;
     size_t servedSize = 0;
     if (const uint8_t* served = NativeSystemServedFile(path, &servedSize)) {
-        auto* bytes = static_cast<uint8_t*>(PlatformAllocateTemporary(servedSize ? servedSize : 1));
-        if (!bytes) return FileReadResult::NoMemory;
-        if (servedSize) std::memcpy(bytes, served, servedSize);
-        *data = bytes;
-        *size = servedSize;
-        return FileReadResult::Read;
+        return ReadOpened(path, servedSize, [&](uint8_t* bytes) {
+            if (servedSize) std::memcpy(bytes, served, servedSize);
+            return servedSize;
+        }, data, size);
     }
     // Opened without waiting: a FIFO would block a plain open until somebody writes.
     const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -58,17 +78,11 @@ FileReadResult PlatformReadWholeFile(const char* path, uint8_t** data, size_t* s
         close(descriptor);
         return FileReadResult::CannotOpen;
     }
-    size_t length = size_t(info.st_size);
-    auto* bytes = static_cast<uint8_t*>(PlatformAllocateTemporary(length ? length : 1));
-    if (!bytes) {
-        std::fclose(file);
-        return FileReadResult::NoMemory;
-    }
-    size_t got = std::fread(bytes, 1, length, file);
+    const FileReadResult result = ReadOpened(path, size_t(info.st_size), [&](uint8_t* bytes) {
+        return std::fread(bytes, 1, size_t(info.st_size), file);
+    }, data, size);
     std::fclose(file);
-    *data = bytes;
-    *size = got;  // what was actually read: never trust bytes past it
-    return FileReadResult::Read;
+    return result;
 }
 
 bool PlatformPathExists(const char* path) {

@@ -23,6 +23,7 @@ struct ServedFile {
     size_t size;
 };
 std::map<std::string, ServedFile> gServedFiles;  // like the system, messages to a destroyed window go nowhere
+std::map<std::string, long long> gReadFaults;    // bytes a read of the path delivers, < 0 for none
 
 // The next queued callback, taken off the queue before it runs: it may queue more.
 void RunNext(std::deque<std::function<void()>>& queue) {
@@ -64,6 +65,8 @@ void ServeFile(const std::string& path, const uint8_t* data, size_t size) {
     else
         gServedFiles.erase(path);
 }
+void FaultReads(const std::string& path, long long delivered) { gReadFaults[path] = delivered; }
+void LiftReadFaults() { gReadFaults.clear(); }
 void ResetRecords() {
     MessagesShown().clear();
     FileDialogCalls().clear();
@@ -83,6 +86,13 @@ const uint8_t* NativeSystemServedFile(const char* path, size_t* size) {
     if (found == gServedFiles.end()) return nullptr;
     *size = found->second.size;
     return found->second.data;
+}
+
+int NativeSystemReadFault(const char* path, long long* delivered) {
+    const auto found = gReadFaults.find(path);
+    if (found == gReadFaults.end()) return 0;
+    *delivered = found->second;
+    return 1;
 }
 
 NativeWindow* NativeSystemCreateWindow(NativeWindow* parent, int32_t controlId, NativeWindowProcedure procedure,

@@ -44,6 +44,9 @@ void NativeSystemFree(int kind, void* block);
 // The bytes a test serves from memory for this path, null when it serves none: read as the
 // file would be, without the disk.
 const uint8_t* NativeSystemServedFile(const char* path, size_t* size);
+// 1 when a test has a read of path fail after the open: delivered is then how many bytes of
+// the file the read gives, or negative when it fails outright.
+int NativeSystemReadFault(const char* path, long long* delivered);
 
 void NativeSystemShowMessage(NativeWindow* owner, const char* caption, const char* text);
 // Returns 1 for OK and fills the two buffers (zero-terminated); 0 when cancelled, or when an

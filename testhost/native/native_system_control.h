@@ -53,4 +53,9 @@ void ResetRecords();
 // disk's, so that fuzzing and tests of the reader touch no file. Null data serves nothing again.
 void ServeFile(const std::string& path, const uint8_t* data, size_t size);
 
+// Reads of path open as usual, then fail (delivered < 0) or give only the first delivered bytes
+// of the file's length, as a file another program has byte-locked or a failing disk does.
+void FaultReads(const std::string& path, long long delivered);
+void LiftReadFaults();
+
 }  // namespace native_system

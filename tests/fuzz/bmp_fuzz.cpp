@@ -57,7 +57,7 @@ void Require(bool condition, const char* what) {
 // The built mask is the whole picture decoded and scaled.
 void CompareWithThePlainDecode(const StartLibraryState& state, int32_t width, int32_t height) {
     BitmapLayout layout;
-    Require(ReadBitmapLayout(state.HeldBitmap->Bytes(), &layout), "a held file whose layout is refused");
+    Require(ParseBitmap(state.HeldBitmap->Bytes(), &layout) == BitmapRefusal::None, "a held file whose layout is refused");
     if (uint64_t(layout.width) * uint64_t(layout.rows) > kReferencePixels || width * height == 0) return;
     const std::vector<PixelYc> expected = ReferenceMask(state.HeldBitmap->Bytes(), width, height, ToYc);
     Require(expected.size() == size_t(width) * size_t(height), "the plain decode refuses what the layout took");

@@ -1,4 +1,4 @@
-// BitmapFile: the file read whole, the magic judged, the bytes freed; nothing shown.
+// BitmapFile: the file read whole, its bytes judged, the bytes freed; nothing shown.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -19,7 +19,10 @@ protected:
         folder = MakeTemporaryFolder("bitmap-file");
         ASSERT_FALSE(folder.empty());
     }
-    void TearDown() override { native_system::AllowAllMemory(); }
+    void TearDown() override {
+        native_system::AllowAllMemory();
+        native_system::LiftReadFaults();
+    }
     std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
         const std::string path = folder + "/" + name;
         EXPECT_TRUE(WriteBytes(path, bytes));
@@ -29,16 +32,18 @@ protected:
     std::string folder;
 };
 
-TEST_F(BitmapFileTest, LoadsAFileBeginningWithBmAndViewsItsParts) {
+TEST_F(BitmapFileTest, LoadsAReadableFileAndViewsItsParts) {
     std::vector<uint8_t> bytes = Bitmap();
     PokeLittle32(bytes, 10, 60);  // rows said to begin at byte 60
-    bytes.resize(64, 0xEE);
+    bytes.resize(68, 0xEE);  // the row of 6 bytes and its padding
     bytes[60] = 0xA5;
     const std::string path = Write("good.bmp", bytes);
     BitmapFile file;
-    BitmapReadFailure failure = BitmapReadFailure::NotABitmap;
-    ASSERT_EQ(file.Load(path.c_str(), &failure), 1);
-    EXPECT_EQ(failure, BitmapReadFailure::None);
+    BitmapLayout layout;
+    BitmapRefusal refusal = BitmapRefusal::NotABitmap;
+    ASSERT_EQ(file.Load(path.c_str(), &layout, &refusal), 1);
+    EXPECT_EQ(refusal, BitmapRefusal::None);
+    EXPECT_EQ(layout.pixelOffset, 60u);
     ASSERT_NE(file.fileData, nullptr);
     EXPECT_EQ(file.fileSize, bytes.size());
     EXPECT_EQ(std::vector<uint8_t>(file.fileData, file.fileData + file.fileSize), bytes);
@@ -66,9 +71,10 @@ TEST_F(BitmapFileTest, AnyOtherMagicIsRefusedAsNoBitmapWithoutAWindow) {
         native_system::ResetRecords();
         const std::string path = Write("wrong.bmp", c.bytes);
         BitmapFile file;
-        BitmapReadFailure failure = BitmapReadFailure::None;
-        EXPECT_EQ(file.Load(path.c_str(), &failure), 0) << c.name;
-        EXPECT_EQ(failure, BitmapReadFailure::NotABitmap) << c.name;
+        BitmapLayout layout;
+        BitmapRefusal refusal = BitmapRefusal::None;
+        EXPECT_EQ(file.Load(path.c_str(), &layout, &refusal), 0) << c.name;
+        EXPECT_EQ(refusal, BitmapRefusal::NotABitmap) << c.name;
         EXPECT_EQ(file.fileData, nullptr) << c.name;
         EXPECT_TRUE(file.path.empty()) << c.name;
         EXPECT_TRUE(native_system::MessagesShown().empty()) << c.name;
@@ -78,17 +84,50 @@ TEST_F(BitmapFileTest, AnyOtherMagicIsRefusedAsNoBitmapWithoutAWindow) {
 
 TEST_F(BitmapFileTest, MissingFilesAndRefusedMemoryFailSilently) {
     BitmapFile file;
+    BitmapLayout layout;
     const std::string missing = folder + "/missing.bmp";
-    BitmapReadFailure failure = BitmapReadFailure::None;
-    EXPECT_EQ(file.Load(missing.c_str(), &failure), 0);
-    EXPECT_EQ(failure, BitmapReadFailure::CannotOpen);
+    BitmapRefusal refusal = BitmapRefusal::None;
+    EXPECT_EQ(file.Load(missing.c_str(), &layout, &refusal), 0);
+    EXPECT_EQ(refusal, BitmapRefusal::CannotOpen);
     EXPECT_EQ(file.path, missing);  // the path last tried
     const std::string path = Write("good.bmp", Bitmap());
     native_system::RefuseMemory(kNativeTemporaryMemory, 0);
-    failure = BitmapReadFailure::None;
-    EXPECT_EQ(file.Load(path.c_str(), &failure), 0);
-    EXPECT_EQ(failure, BitmapReadFailure::CannotOpen);
+    refusal = BitmapRefusal::None;
+    EXPECT_EQ(file.Load(path.c_str(), &layout, &refusal), 0);
+    EXPECT_EQ(refusal, BitmapRefusal::CannotOpen);
     EXPECT_EQ(file.fileData, nullptr);
+    EXPECT_TRUE(native_system::MessagesShown().empty());
+}
+
+// A file another program has byte-locked opens and then fails to read: it cannot be opened, as a
+// read that gives fewer bytes than the file's length cannot; the bytes never read are not judged.
+TEST_F(BitmapFileTest, AReadThatFailsOrFallsShortAfterTheOpenCannotBeOpened) {
+    const std::vector<uint8_t> bytes = Bitmap();
+    const std::string path = Write("locked.bmp", bytes);
+    const long long size = (long long)bytes.size();
+    struct Case {
+        const char* name;
+        long long delivered;
+        BitmapRefusal refusal;
+    };
+    const Case cases[] = {
+        {"the read fails", -1, BitmapRefusal::CannotOpen},
+        {"nothing delivered", 0, BitmapRefusal::CannotOpen},
+        {"the magic alone", 2, BitmapRefusal::CannotOpen},
+        {"one byte short", size - 1, BitmapRefusal::CannotOpen},
+        {"the whole file", size, BitmapRefusal::None},
+    };
+    for (const Case& c : cases) {
+        native_system::FaultReads(path, c.delivered);
+        BitmapFile file;
+        BitmapLayout layout;
+        BitmapRefusal refusal = BitmapRefusal::NotABitmap;
+        EXPECT_EQ(file.Load(path.c_str(), &layout, &refusal), c.refusal == BitmapRefusal::None ? 1 : 0) << c.name;
+        EXPECT_EQ(refusal, c.refusal) << c.name;
+        EXPECT_EQ(file.fileData != nullptr, c.refusal == BitmapRefusal::None) << c.name;
+        EXPECT_EQ(native_system::LiveBlocks(kNativeTemporaryMemory), file.fileData ? 1u : 0u) << c.name;
+    }
+    native_system::LiftReadFaults();
     EXPECT_TRUE(native_system::MessagesShown().empty());
 }
 
@@ -97,8 +136,9 @@ TEST_F(BitmapFileTest, AFifoOrAFolderNamedAsTheFileFailsAtOnce) {
     const std::string fifo = folder + "/mask.bmp";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     BitmapFile file;
-    EXPECT_EQ(file.Load(fifo.c_str()), 0);
-    EXPECT_EQ(file.Load(folder.c_str()), 0);
+    BitmapLayout layout;
+    EXPECT_EQ(file.Load(fifo.c_str(), &layout), 0);
+    EXPECT_EQ(file.Load(folder.c_str(), &layout), 0);
     EXPECT_TRUE(native_system::MessagesShown().empty());
     EXPECT_FALSE(FileExists(fifo));
     EXPECT_FALSE(FileExists(folder));
@@ -109,11 +149,12 @@ TEST_F(BitmapFileTest, AReloadFreesTheOldBytesAndAFailedOneHoldsNothing) {
     const std::string first = Write("first.bmp", Bitmap());
     const std::string second = Write("second.bmp", MakeBmp(Picture(24, 3, {{1, 2, 3}})));
     BitmapFile file;
-    ASSERT_EQ(file.Load(first.c_str()), 1);
-    ASSERT_EQ(file.Load(second.c_str()), 1);
+    BitmapLayout layout;
+    ASSERT_EQ(file.Load(first.c_str(), &layout), 1);
+    ASSERT_EQ(file.Load(second.c_str(), &layout), 1);
     EXPECT_EQ(native_system::LiveBlocks(kNativeTemporaryMemory), 1u);
     EXPECT_EQ(file.path, second);
-    EXPECT_EQ(file.Load((folder + "/missing.bmp").c_str()), 0);
+    EXPECT_EQ(file.Load((folder + "/missing.bmp").c_str(), &layout), 0);
     EXPECT_EQ(file.fileData, nullptr);
     EXPECT_EQ(native_system::LiveBlocks(kNativeTemporaryMemory), 0u);
 
@@ -126,7 +167,8 @@ TEST_F(BitmapFileTest, AReloadFreesTheOldBytesAndAFailedOneHoldsNothing) {
 TEST_F(BitmapFileTest, DestructionThroughTheRootFreesTheBytes) {
     const std::string path = Write("good.bmp", Bitmap());
     RootObject* object = new BitmapFile;
-    ASSERT_EQ(static_cast<BitmapFile*>(object)->Load(path.c_str()), 1);
+    BitmapLayout layout;
+    ASSERT_EQ(static_cast<BitmapFile*>(object)->Load(path.c_str(), &layout), 1);
     EXPECT_EQ(native_system::LiveBlocks(kNativeTemporaryMemory), 1u);
     delete object;
     EXPECT_EQ(native_system::LiveBlocks(kNativeTemporaryMemory), 0u);

@@ -18,7 +18,7 @@
 
 #include "testhost/native/native_system_control.h"
 #include "start/bitmap/bitmap_layout.h"
-#include "start/bitmap/pixel_decoder.h"
+#include "start/bitmap/mask_render.h"
 #include "testhost/emulator/colour_conversion.h"
 #include "testhost/tools/bmp_image.h"
 #include "tests/support/bmp_fixture.h"
@@ -465,7 +465,7 @@ TEST(BmpImage, RunLengthPicturesDecodeAsTheStartFilterReadsThem) {
         std::string error;
         ASSERT_TRUE(DecodeBmp(file, &ours, &error)) << error;
         BitmapLayout layout;
-        ASSERT_TRUE(ReadBitmapLayout(ByteSpan{file.data(), file.size()}, &layout));
+        ASSERT_EQ(ParseBitmap(ByteSpan{file.data(), file.size()}, &layout), BitmapRefusal::None);
         std::vector<PixelYc> theirs(size_t(width) * size_t(rows));
         ASSERT_TRUE(RenderMask(ByteSpan{file.data(), file.size()}, layout, theirs.data(), width, rows, KeepRgb));
         int differences = 0;

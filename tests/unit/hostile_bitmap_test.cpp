@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 #include "pair/start_controls.h"
 #include "start/bitmap/bitmap_layout.h"
@@ -13,6 +14,15 @@
 #include "tests/support/reference_decoder.h"
 #include "tests/support/start_filter_fixture.h"
 
+// A refusal by its name in a failure's message.
+void PrintTo(BitmapRefusal refusal, std::ostream* out) {
+    static const char* const kNames[] = {"None", "CannotOpen", "NotABitmap", "Truncated", "UnknownHeader",
+                                         "NoPicture", "UnreadDepth", "UnreadCompression", "BadMasks",
+                                         "IndexPastTable"};
+    const size_t at = size_t(refusal);
+    *out << (at < sizeof kNames / sizeof *kNames ? kNames[at] : "?");
+}
+
 namespace {
 using namespace start_controls;
 
@@ -20,6 +30,12 @@ using Edit = std::function<void(std::vector<uint8_t>&)>;
 
 struct HostileCase {
     const char* name;
+    BmpPicture picture;
+    Edit edit;
+};
+struct RefusedCase {
+    const char* name;
+    BitmapRefusal reason;
     BmpPicture picture;
     Edit edit;
 };
@@ -68,6 +84,10 @@ BmpPicture Core(uint16_t bitCount, int32_t width, std::vector<uint32_t> palette)
 
 class HostileBitmapTest : public StartFilterFixture {
 protected:
+    void TearDown() override {
+        native_system::LiftReadFaults();
+        StartFilterFixture::TearDown();
+    }
     void SetUp() override {
         StartFilterFixture::SetUp();
         host->InitFilter(start);
@@ -110,65 +130,73 @@ TEST_F(HostileBitmapTest, ValidFilesAtTheirLimitsBuild) {
     EXPECT_TRUE(native_system::MessagesShown().empty());
 }
 
+// Each refused for its own reason by the parse, and each with the one message on the settings road.
 TEST_F(HostileBitmapTest, FilesThatCannotBeUsedAreRefusedWithTheMessage) {
-    const HostileCase cases[] = {
-        {"only the magic", Grey24(2, 2), CutTo(2)},
-        {"file header only", Grey24(2, 2), CutTo(14)},
-        {"one byte short of the headers", Grey24(2, 2), CutTo(53)},
-        {"rows begin past the end", Grey24(2, 2), Poke32(10, 4000)},
-        {"rows begin at the last address", Grey24(2, 2), Poke32(10, 0xFFFFFFF0u)},
-        {"24 bits, the last pixel cut", Grey24(5, 2), DropLast(2)},
-        {"24 bits, a row missing", Grey24(3, 3), DropLast(12)},
-        {"1 bit, the rows cut", Indexed(1, 33, 1, {0, 0xFFFFFF}), DropLast(4)},
-        {"4 bits, more rows announced", Indexed(4, 9, 1, {0, 0xFFFFFF}), Poke32(22, 3)},
-        {"8 bits, an index past the colour table and the file", Indexed(8, 4, 200, {0, 0xFFFFFF}), Keep()},
-        {"width 0", Grey24(2, 2), Poke32(18, 0)},
-        {"height 0", Grey24(2, 2), Poke32(22, 0)},
-        {"negative width", Grey24(2, 2), Poke32(18, uint32_t(-2))},
-        {"lowest height", Grey24(2, 2), Poke32(22, 0x80000000u)},
-        {"32 bits, 65536 x 65536 announced in a tiny file", Grey24(1, 1),
+    const RefusedCase cases[] = {
+        {"no magic", BitmapRefusal::NotABitmap, Grey24(2, 2), Poke16(0, 0x424D)},
+        {"one byte", BitmapRefusal::NotABitmap, Grey24(2, 2), CutTo(1)},
+        {"an empty file", BitmapRefusal::NotABitmap, Grey24(2, 2), CutTo(0)},
+        {"only the magic", BitmapRefusal::Truncated, Grey24(2, 2), CutTo(2)},
+        {"file header only", BitmapRefusal::Truncated, Grey24(2, 2), CutTo(14)},
+        {"one byte short of the headers", BitmapRefusal::Truncated, Grey24(2, 2), CutTo(53)},
+        {"rows begin past the end", BitmapRefusal::Truncated, Grey24(2, 2), Poke32(10, 4000)},
+        {"rows begin at the last address", BitmapRefusal::Truncated, Grey24(2, 2), Poke32(10, 0xFFFFFFF0u)},
+        {"24 bits, the last pixel cut", BitmapRefusal::Truncated, Grey24(5, 2), DropLast(2)},
+        {"24 bits, a row missing", BitmapRefusal::Truncated, Grey24(3, 3), DropLast(12)},
+        {"1 bit, the rows cut", BitmapRefusal::Truncated, Indexed(1, 33, 1, {0, 0xFFFFFF}), DropLast(4)},
+        {"4 bits, more rows announced", BitmapRefusal::Truncated, Indexed(4, 9, 1, {0, 0xFFFFFF}), Poke32(22, 3)},
+        {"8 bits, an index past the colour table and the file", BitmapRefusal::IndexPastTable, Indexed(8, 4, 200, {0, 0xFFFFFF}), Keep()},
+        {"width 0", BitmapRefusal::NoPicture, Grey24(2, 2), Poke32(18, 0)},
+        {"height 0", BitmapRefusal::NoPicture, Grey24(2, 2), Poke32(22, 0)},
+        {"negative width", BitmapRefusal::NoPicture, Grey24(2, 2), Poke32(18, uint32_t(-2))},
+        {"lowest height", BitmapRefusal::NoPicture, Grey24(2, 2), Poke32(22, 0x80000000u)},
+        {"32 bits, 65536 x 65536 announced in a tiny file", BitmapRefusal::Truncated, Grey24(1, 1),
          [](std::vector<uint8_t>& b) {
              PokeLittle16(b, 28, 32), PokeLittle32(b, 18, 0x10000), PokeLittle32(b, 22, 0x10000);
          }},
-        {"16 bits, 20000 x 20000 announced in a tiny file", Grey24(1, 1),
+        {"16 bits, 20000 x 20000 announced in a tiny file", BitmapRefusal::Truncated, Grey24(1, 1),
          [](std::vector<uint8_t>& b) {
              PokeLittle16(b, 28, 16), PokeLittle32(b, 18, 20000), PokeLittle32(b, 22, 20000);
          }},
         // Headers.
-        {"info header longer than the file", Grey24(2, 2), Poke32(14, 200)},
-        {"info header of the largest size", Grey24(2, 2), Poke32(14, 0xFFFFFFFFu)},
-        {"info header of 20 bytes", Grey24(2, 2), Poke32(14, 20)},
-        {"info header of 0 bytes", Grey24(2, 2), Poke32(14, 0)},
-        {"12-byte header, width 0", Core(8, 4, {0, 0xFFFFFF}), Poke16(18, 0)},
-        {"12-byte header, 65535 x 65535 of 24 bits", Core(24, 1, {}),
+        {"info header longer than the file", BitmapRefusal::Truncated, Grey24(2, 2), Poke32(14, 200)},
+        {"info header of the largest size", BitmapRefusal::Truncated, Grey24(2, 2), Poke32(14, 0xFFFFFFFFu)},
+        {"info header of 20 bytes", BitmapRefusal::UnknownHeader, Grey24(2, 2), Poke32(14, 20)},
+        {"info header of 0 bytes", BitmapRefusal::UnknownHeader, Grey24(2, 2), Poke32(14, 0)},
+        {"12-byte header, width 0", BitmapRefusal::NoPicture, Core(8, 4, {0, 0xFFFFFF}), Poke16(18, 0)},
+        {"12-byte header, 65535 x 65535 of 24 bits", BitmapRefusal::Truncated, Core(24, 1, {}),
          [](std::vector<uint8_t>& b) { PokeLittle16(b, 18, 0xFFFF), PokeLittle16(b, 20, 0xFFFF); }},
-        {"12-byte header, 16 bits", Core(8, 4, {0, 0xFFFFFF}), Poke16(24, 16)},
-        {"12-byte header, an entry past the file", Core(8, 2, {0, 0xFFFFFF}),
+        {"12-byte header, 16 bits", BitmapRefusal::UnreadDepth, Core(8, 4, {0, 0xFFFFFF}), Poke16(24, 16)},
+        {"12-byte header, an entry past the file", BitmapRefusal::IndexPastTable, Core(8, 2, {0, 0xFFFFFF}),
          [](std::vector<uint8_t>& b) { b[26 + 6 + 0] = 200; }},
         // Depths and compressions.
-        {"JPEG", Grey24(2, 2), Poke32(30, 4)},
-        {"PNG", Grey24(2, 2), Poke32(30, 5)},
-        {"an unknown compression", Grey24(2, 2), Poke32(30, 7)},
-        {"bit count 0", Grey24(2, 2), Poke16(28, 0)},
-        {"bit count 7", Grey24(2, 2), Poke16(28, 7)},
-        {"bit count 64", Grey24(2, 2), Poke16(28, 64)},
-        {"8-bit run lengths at 4 bits", RunLengths(8, 4, 1, {4, 1, 0, 1}), Poke16(28, 4)},
-        {"4-bit run lengths at 8 bits", RunLengths(4, 4, 1, {4, 0x11, 0, 1}), Poke16(28, 8)},
-        {"run lengths stored top row first", RunLengths(8, 4, 2, {4, 1, 0, 1}), Poke32(22, uint32_t(-2))},
-        {"run lengths naming an entry past the file", RunLengths(8, 4, 1, {4, 250, 0, 1}), Keep()},
-        {"bit masks at 24 bits", Masked(32, {0xFF0000, 0xFF00, 0xFF}), Poke16(28, 24)},
-        {"bit masks at 8 bits", Masked(32, {0xFF0000, 0xFF00, 0xFF}), Poke16(28, 8)},
+        {"JPEG", BitmapRefusal::UnreadCompression, Grey24(2, 2), Poke32(30, 4)},
+        {"PNG", BitmapRefusal::UnreadCompression, Grey24(2, 2), Poke32(30, 5)},
+        {"an unknown compression", BitmapRefusal::UnreadCompression, Grey24(2, 2), Poke32(30, 7)},
+        {"bit count 0", BitmapRefusal::UnreadDepth, Grey24(2, 2), Poke16(28, 0)},
+        {"bit count 7", BitmapRefusal::UnreadDepth, Grey24(2, 2), Poke16(28, 7)},
+        {"bit count 64", BitmapRefusal::UnreadDepth, Grey24(2, 2), Poke16(28, 64)},
+        {"8-bit run lengths at 4 bits", BitmapRefusal::UnreadCompression, RunLengths(8, 4, 1, {4, 1, 0, 1}), Poke16(28, 4)},
+        {"4-bit run lengths at 8 bits", BitmapRefusal::UnreadCompression, RunLengths(4, 4, 1, {4, 0x11, 0, 1}), Poke16(28, 8)},
+        {"run lengths stored top row first", BitmapRefusal::UnreadCompression, RunLengths(8, 4, 2, {4, 1, 0, 1}), Poke32(22, uint32_t(-2))},
+        {"run lengths naming an entry past the file", BitmapRefusal::IndexPastTable, RunLengths(8, 4, 1, {4, 250, 0, 1}), Keep()},
+        {"bit masks at 24 bits", BitmapRefusal::UnreadCompression, Masked(32, {0xFF0000, 0xFF00, 0xFF}), Poke16(28, 24)},
+        {"bit masks at 8 bits", BitmapRefusal::UnreadCompression, Masked(32, {0xFF0000, 0xFF00, 0xFF}), Poke16(28, 8)},
         // Masks.
-        {"a mask of 0 bits", Masked(16, {0xF800, 0, 0x001F}), Keep()},
-        {"overlapping masks", Masked(16, {0xF800, 0x0FE0, 0x001F}), Keep()},
-        {"a mask with a gap", Masked(16, {0xF000, 0x05E0, 0x001F}), Keep()},
-        {"a mask past 16 bits", Masked(16, {0x1F0000, 0x07E0, 0x001F}), Keep()},
-        {"masks cut by the end of the file", Masked(16, {0xF800, 0x07E0, 0x001F}), CutTo(60)},
-        {"masks inside a header of 44 bytes", Masked(16, {0xF800, 0x07E0, 0x001F}), Poke32(14, 44)},
+        {"a mask of 0 bits", BitmapRefusal::BadMasks, Masked(16, {0xF800, 0, 0x001F}), Keep()},
+        {"overlapping masks", BitmapRefusal::BadMasks, Masked(16, {0xF800, 0x0FE0, 0x001F}), Keep()},
+        {"a mask with a gap", BitmapRefusal::BadMasks, Masked(16, {0xF000, 0x05E0, 0x001F}), Keep()},
+        {"a mask past 16 bits", BitmapRefusal::BadMasks, Masked(16, {0x1F0000, 0x07E0, 0x001F}), Keep()},
+        {"masks cut by the end of the file", BitmapRefusal::Truncated, Masked(16, {0xF800, 0x07E0, 0x001F}), CutTo(60)},
+        {"masks inside a header of 44 bytes", BitmapRefusal::UnknownHeader, Masked(16, {0xF800, 0x07E0, 0x001F}), Poke32(14, 44)},
     };
-    for (const HostileCase& c : cases) {
+    for (const RefusedCase& c : cases) {
+        std::vector<uint8_t> bytes = MakeBmp(c.picture);
+        c.edit(bytes);
+        BitmapLayout layout;
+        EXPECT_EQ(ParseBitmap(ByteSpan{bytes.data(), bytes.size()}, &layout), c.reason) << c.name;
         native_system::ResetRecords();
-        TickBitmap(c);
+        TickBitmap(HostileCase{c.name, c.picture, c.edit});
         // The filter itself unticks the box and gives it back its name.
         EXPECT_EQ(Check(kCheckBitmap), 0) << c.name;
         EXPECT_EQ(CheckName(kCheckBitmap), start_texts::kCheckBitmap) << c.name;
@@ -211,7 +239,7 @@ TEST_F(HostileBitmapTest, RunLengthStreamsThatOverrunAreBounded) {
         ASSERT_EQ(Check(kCheckBitmap), 1) << c.name;
         ASSERT_NE(StartLibrary.RangeState.mask, nullptr) << c.name;
         BitmapLayout layout;
-        ASSERT_TRUE(ReadBitmapLayout(StartLibrary.HeldBitmap->Bytes(), &layout)) << c.name;
+        ASSERT_EQ(ParseBitmap(StartLibrary.HeldBitmap->Bytes(), &layout), BitmapRefusal::None) << c.name;
         if (uint64_t(layout.width) * uint64_t(layout.rows) > 1u << 20) {
             // Too large for the plain decode: the taken rows (0, 4000, ... 16000 from the top) are never
             // written, so the mask is colour entry 0 throughout.
@@ -227,6 +255,39 @@ TEST_F(HostileBitmapTest, RunLengthStreamsThatOverrunAreBounded) {
         host->SetCheck(start, kCheckBitmap, 0);
     }
     EXPECT_TRUE(native_system::MessagesShown().empty());
+}
+
+// A file whose read fails or falls short after the open (byte-locked by another program) is one that
+// cannot be opened: mask mode ends with no message, from a held mask or from none.
+TEST_F(HostileBitmapTest, AReadThatFailsAfterTheOpenLeavesMaskModeWithoutAMessage) {
+    const std::vector<uint8_t> bytes = MakeBmp(Grey24(3, 3));
+    const std::string good = WriteFile("good.bmp", bytes), locked = WriteFile("locked.bmp", bytes);
+    const long long deliveries[] = {-1, 0, 1, (long long)bytes.size() - 1};
+    for (const bool fromHeldMask : {true, false})
+        for (const long long delivered : deliveries) {
+            const std::string which = std::string(fromHeldMask ? "from a held mask" : "from rectangle mode") +
+                                      ", " + std::to_string(delivered) + " bytes delivered";
+            native_system::ResetRecords();
+            if (fromHeldMask) {
+                SetSlot(0, "good.bmp", good);
+                host->SetCheck(start, kCheckBitmap, 1);
+                ASSERT_NE(StartLibrary.RangeState.mask, nullptr) << which;
+            }
+            native_system::FaultReads(locked, delivered);
+            SetSlot(0, "locked.bmp", locked);
+            host->SetCheck(start, kCheckBitmap, 1);
+            EXPECT_EQ(Check(kCheckBitmap), 0) << which;
+            EXPECT_EQ(CheckName(kCheckBitmap), start_texts::kCheckBitmap) << which;
+            EXPECT_EQ(StartLibrary.RangeState.mask, nullptr) << which;
+            EXPECT_EQ(StartLibrary.HeldBitmap.get(), nullptr) << which;
+            EXPECT_TRUE(native_system::MessagesShown().empty()) << which;
+            EXPECT_EQ(native_system::LiveBlocks(kNativeTemporaryMemory), 0u) << which;
+            // The same file read whole is taken.
+            native_system::LiftReadFaults();
+            host->SetCheck(start, kCheckBitmap, 1);
+            EXPECT_EQ(Check(kCheckBitmap), 1) << which;
+            host->SetCheck(start, kCheckBitmap, 0);
+        }
 }
 
 TEST_F(HostileBitmapTest, RefusedAtOnceEvenWhenNoMaskIsDue) {

@@ -13,7 +13,7 @@
 
 #include "testhost/native/native_system_control.h"
 #include "start/bitmap/bitmap_layout.h"
-#include "start/bitmap/pixel_decoder.h"
+#include "start/bitmap/mask_render.h"
 #include "testhost/emulator/colour_conversion.h"
 #include "tests/support/temporary_folder.h"
 #include "tests/support/test_host.h"
@@ -116,7 +116,7 @@ TEST_F(ImageMagickBmpTest, EveryFileItWritesDecodesAsItDecodesIt) {
         ASSERT_GE(bytes.size(), 34u);
         ASSERT_EQ(ReadLittle16(bytes.data()), 0x4D42);  // "BM"
         BitmapLayout layout;
-        ASSERT_TRUE(ReadBitmapLayout(file, &layout));
+        ASSERT_EQ(ParseBitmap(file, &layout), BitmapRefusal::None);
         EXPECT_EQ(ReadLittle32(bytes.data() + 14), written.infoSize);
         EXPECT_EQ(layout.bitCount, written.bitCount);
         if (written.infoSize > 12) EXPECT_EQ(ReadLittle32(bytes.data() + 30), written.compression);

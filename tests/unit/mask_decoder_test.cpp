@@ -6,7 +6,7 @@
 #include "testhost/native/native_system_control.h"
 #include "start/bitmap/nearest_scaler.h"
 #include "tests/support/mask_model.h"
-#include "start/bitmap/pixel_decoder.h"
+#include "start/bitmap/mask_render.h"
 #include "tests/support/bmp_fixture.h"
 #include "tests/support/test_host.h"
 
@@ -40,8 +40,7 @@ protected:
     // The decoded image, top row first, as 0xRRGGBB per pixel; nothing when the file is refused.
     std::vector<std::vector<uint32_t>> Decode(const std::vector<uint8_t>& bytes) {
         BitmapLayout layout;
-        // A file that does not begin with "BM" never gets past the load.
-        if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M' || !ReadBitmapLayout(SpanOf(bytes), &layout))
+        if (ParseBitmap(SpanOf(bytes), &layout) != BitmapRefusal::None)
             return {};
         // At the picture's own size the scale takes every pixel once.
         std::vector<PixelYc> image(size_t(layout.width) * layout.rows);
@@ -205,7 +204,7 @@ TEST_F(MaskDecoderTest, ScalesRowsAndColumnsTogether) {
     // 2 x 2 to 4 x 3: columns 0, 0, 1, 1; rows 0, 0, 1 (step 2/3 summed: 0, 0.67, 1.33).
     const std::vector<uint8_t> bytes = MakeBmp(Picture(24, 2, {{0x000000, 0x000001}, {0x00000A, 0x00000B}}));
     BitmapLayout layout;
-    ASSERT_TRUE(ReadBitmapLayout(SpanOf(bytes), &layout));
+    ASSERT_EQ(ParseBitmap(SpanOf(bytes), &layout), BitmapRefusal::None);
     std::vector<PixelYc> mask(12);
     ASSERT_TRUE(RenderMask(SpanOf(bytes), layout, mask.data(), 4, 3, KeepRgb));
     const PixelYc image[4] = {{0, 0, 0}, {0, 0, 1}, {0, 0, 10}, {0, 0, 11}};
@@ -248,7 +247,7 @@ TEST_F(MaskDecoderTest, TheColourTableFollowsTheHeaderAndItsMasks) {
     for (const Case& c : cases) {
         const std::vector<uint8_t> bytes = MakeBmp(c.picture);
         BitmapLayout layout;
-        ASSERT_TRUE(ReadBitmapLayout(SpanOf(bytes), &layout)) << c.name;
+        ASSERT_EQ(ParseBitmap(SpanOf(bytes), &layout), BitmapRefusal::None) << c.name;
         EXPECT_EQ(layout.tableOffset, c.tableOffset) << c.name;
         EXPECT_EQ(layout.tableEntrySize, c.entrySize) << c.name;
         EXPECT_EQ(layout.tableEntries, c.entries) << c.name;

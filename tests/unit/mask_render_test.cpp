@@ -1,7 +1,7 @@
 // The mask built in the mask's size against the plain road (decode every pixel,
 // then scale) over random files of every encoding and random mask sizes: the two
 // must agree bit for bit, and the build must decode only what the scale takes.
-#include "start/bitmap/pixel_decoder.h"
+#include "start/bitmap/mask_render.h"
 
 #include <gtest/gtest.h>
 
@@ -45,16 +45,18 @@ const Format kFormats[] = {
 };
 
 // A run-length stream of runs, literal pixels, ends of line and deltas, now and then past the row.
-std::vector<uint8_t> RandomStream(std::mt19937& random, bool fourBits, int32_t width, int32_t rows) {
+// With fewRuns, mostly runs of a few pixels, many side by side, and rows that go on past their end.
+std::vector<uint8_t> RandomStream(std::mt19937& random, bool fourBits, int32_t width, int32_t rows,
+                                  bool fewRuns = false) {
     auto below = [&](uint32_t n) { return uint32_t(random() % n); };
     const uint32_t most = fourBits ? 16 : 8;  // indices stay among the first entries
     std::vector<uint8_t> stream;
     for (int32_t r = 0; r < rows; ++r) {
         int32_t column = 0;
-        while (column < width && below(12) != 0) {
-            const uint32_t kind = below(10);
+        while ((column < width || (fewRuns && below(4) == 0)) && below(fewRuns ? 200 : 12) != 0) {
+            const uint32_t kind = fewRuns ? below(20) < 17 ? 0 : 5 + below(5) : below(10);
             if (kind < 5) {
-                const uint8_t count = uint8_t(1 + below(uint32_t(std::min(width + 3, 255))));
+                const uint8_t count = uint8_t(1 + below(fewRuns ? 4 : uint32_t(std::min(width + 3, 255))));
                 stream.push_back(count);
                 stream.push_back(uint8_t(fourBits ? below(most) << 4 | below(most) : below(most)));
                 column += count;
@@ -86,7 +88,7 @@ std::vector<uint8_t> RandomStream(std::mt19937& random, bool fourBits, int32_t w
     return stream;
 }
 
-BmpPicture RandomPicture(std::mt19937& random, const Format& format) {
+BmpPicture RandomPicture(std::mt19937& random, const Format& format, bool fewRuns = false) {
     auto below = [&](uint32_t n) { return uint32_t(random() % n); };
     const int32_t width = int32_t(1 + below(below(4) == 0 ? 300 : 40));
     const int32_t rows = int32_t(1 + below(below(4) == 0 ? 200 : 30));
@@ -111,7 +113,7 @@ BmpPicture RandomPicture(std::mt19937& random, const Format& format) {
                                                 : random();
         }
     if (format.compression == 1 || format.compression == 2)
-        picture.stream = RandomStream(random, format.compression == 2, width, rows);
+        picture.stream = RandomStream(random, format.compression == 2, width, rows, fewRuns);
     return picture;
 }
 
@@ -128,10 +130,30 @@ TEST_F(MaskRenderTest, EqualsTheWholePictureDecodedAndScaled) {
         for (int trial = 0; trial < 25; ++trial) {
             const std::vector<uint8_t> file = MakeBmp(RandomPicture(random, format));
             BitmapLayout layout;
-            ASSERT_TRUE(ReadBitmapLayout(SpanOf(file), &layout)) << format.name << ", trial " << trial;
+            ASSERT_EQ(ParseBitmap(SpanOf(file), &layout), BitmapRefusal::None) << format.name << ", trial " << trial;
             // Smaller, larger and equal sizes, and the steps' single-precision corners.
             const int32_t width = trial % 5 == 0 ? layout.width : int32_t(1 + random() % 400);
             const int32_t height = trial % 5 == 0 ? layout.rows : int32_t(1 + random() % 300);
+            std::vector<PixelYc> mask(size_t(width) * size_t(height), PixelYc{-1, -1, -1});
+            ASSERT_TRUE(RenderMask(SpanOf(file), layout, mask.data(), width, height, ConvertRgbArrayToYc));
+            EXPECT_TRUE(SamePixels(mask, ReferenceMask(SpanOf(file), width, height, ConvertRgbArrayToYc)))
+                << format.name << ", " << layout.width << " x " << layout.rows << " into " << width << " x " << height;
+        }
+    }
+}
+
+// Long lines of runs of a few pixels, which the render passes eight at a time, up to and past the row's
+// end, into masks narrower and wider than the picture.
+TEST_F(MaskRenderTest, RunsOfAFewPixelsSideBySideEqualThePlainDecode) {
+    std::mt19937 random(20270103);
+    for (const bool fourBits : {false, true}) {
+        const Format& format = kFormats[fourBits ? 13 : 12];
+        ASSERT_EQ(format.compression, fourBits ? 2 : 1);
+        for (int trial = 0; trial < 60; ++trial) {
+            const std::vector<uint8_t> file = MakeBmp(RandomPicture(random, format, true));
+            BitmapLayout layout;
+            ASSERT_EQ(ParseBitmap(SpanOf(file), &layout), BitmapRefusal::None) << format.name << ", trial " << trial;
+            const int32_t width = int32_t(1 + random() % (trial % 3 ? 20 : 400)), height = int32_t(1 + random() % 50);
             std::vector<PixelYc> mask(size_t(width) * size_t(height), PixelYc{-1, -1, -1});
             ASSERT_TRUE(RenderMask(SpanOf(file), layout, mask.data(), width, height, ConvertRgbArrayToYc));
             EXPECT_TRUE(SamePixels(mask, ReferenceMask(SpanOf(file), width, height, ConvertRgbArrayToYc)))
@@ -152,7 +174,7 @@ TEST_F(MaskRenderTest, RandomBytesThatPassTheLayoutAgreeToo) {
                 if (random() % 4 == 0) bytes[i] = uint8_t(random());
             if (random() % 3 == 0) bytes.resize(offBits + (bytes.size() - offBits) * (random() % 100) / 100);
             BitmapLayout layout;
-            if (!ReadBitmapLayout(SpanOf(bytes), &layout)) continue;
+            if (ParseBitmap(SpanOf(bytes), &layout) != BitmapRefusal::None) continue;
             ++accepted;
             const int32_t width = int32_t(1 + random() % 200), height = int32_t(1 + random() % 200);
             std::vector<PixelYc> mask(size_t(width) * size_t(height));
@@ -178,7 +200,7 @@ TEST_F(MaskRenderTest, DecodesEachTakenRowOnceInOneCall) {
         const std::vector<uint8_t> file = MakeBmp(
             Picture(c.bitCount, 300, std::vector<std::vector<uint32_t>>(200, std::vector<uint32_t>(300, 0x123456))));
         BitmapLayout layout;
-        ASSERT_TRUE(ReadBitmapLayout(SpanOf(file), &layout));
+        ASSERT_EQ(ParseBitmap(SpanOf(file), &layout), BitmapRefusal::None);
         std::vector<PixelYc> mask(size_t(c.width) * size_t(c.height));
         gConversionCount = {};
         ASSERT_TRUE(RenderMask(SpanOf(file), layout, mask.data(), c.width, c.height, CountingRgbToYc));
@@ -190,7 +212,7 @@ TEST_F(MaskRenderTest, DecodesEachTakenRowOnceInOneCall) {
 TEST_F(MaskRenderTest, NoWorkingRowsLeaveTheMaskUntouched) {
     const std::vector<uint8_t> file = MakeBmp(Picture(24, 2, {{0xFFFFFF, 0}}));
     BitmapLayout layout;
-    ASSERT_TRUE(ReadBitmapLayout(SpanOf(file), &layout));
+    ASSERT_EQ(ParseBitmap(SpanOf(file), &layout), BitmapRefusal::None);
     std::vector<PixelYc> mask(4, PixelYc{-1, -1, -1});
     native_system::RefuseMemory(kNativeTemporaryMemory, 0);
     EXPECT_FALSE(RenderMask(SpanOf(file), layout, mask.data(), 2, 2, ConvertRgbArrayToYc));

@@ -1,4 +1,4 @@
-// The layout's word-at-a-time check of the colour indices against the plain one,
+// The colour-index scan's word-at-a-time check of the colour indices against the plain one,
 // a pixel at a time, over random rows, run-length streams and colour tables cut
 // short: the two agree on every input, and what the reader accepts follows the
 // reference decoder's reading of the same bytes.
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "start/bitmap/bitmap_layout.h"
+#include "start/bitmap/pixel_index_scan.h"
 #include "start/bitmap/run_lengths.h"
 #include "testhost/emulator/colour_conversion.h"
 #include "tests/support/bmp_fixture.h"
@@ -54,9 +55,13 @@ TEST(PixelIndexScan, RowsAgreeWithThePlainCheckAndIgnoreThePadding) {
         layout.bitCount = bitCount;
         layout.encoding = PixelEncoding::Indexed;
         // Odd widths, widths that fill the stride, and now and then a picture larger than the scan's pieces.
-        const bool large = trial % 200 == 0;
-        layout.width = int32_t(large ? 8192 : Below(random, 3) == 0 ? 32 * (1 + Below(random, 8)) : 1 + Below(random, 150));
-        layout.rows = int32_t(large ? 70 : 1 + Below(random, 6));
+        // Thin pictures of many rows, which the scan reads many rows at a time, past its pattern's length.
+        const bool large = trial % 200 == 0, thin = trial % 10 == 1;
+        layout.width = int32_t(large  ? 8192
+                               : thin ? 1 + Below(random, 40)
+                               : Below(random, 3) == 0 ? 32 * (1 + Below(random, 8))
+                                                       : 1 + Below(random, 150));
+        layout.rows = int32_t(large ? 70 : thin ? 1 + Below(random, 3000) : 1 + Below(random, 6));
         layout.rowStride = BitmapRowStride(bitCount, uint32_t(layout.width));
         layout.pixelOffset = Below(random, 7);
         const uint64_t rowBits = uint64_t(layout.width) * bitCount;
@@ -72,7 +77,7 @@ TEST(PixelIndexScan, RowsAgreeWithThePlainCheckAndIgnoreThePadding) {
                 const uint32_t shift = uint32_t(8 - bitCount - bit % 8);
                 byte = uint8_t((byte & ~(most << shift)) | RandomIndex(random, highest) << shift);
             }
-        if (large && Below(random, 2)) {  // one index above the rest, anywhere
+        if ((large || thin) && Below(random, 2)) {  // one index above the rest, anywhere
             const uint64_t at = layout.pixelOffset + Below(random, uint32_t(bytes.size() - layout.pixelOffset));
             bytes[at] = uint8_t(Below(random, 256));
         }
@@ -89,14 +94,16 @@ TEST(PixelIndexScan, RowsAgreeWithThePlainCheckAndIgnoreThePadding) {
 
 // Runs, literal pixels (odd counts among them), ends of line, deltas and an end of bitmap, often past the
 // row or the picture, the whole now and then cut short anywhere.
-std::vector<uint8_t> RandomStream(std::mt19937& random, bool fourBits, int32_t width, uint32_t highest) {
+// With fewRuns, mostly runs of one to four pixels, many side by side.
+std::vector<uint8_t> RandomStream(std::mt19937& random, bool fourBits, int32_t width, uint32_t highest,
+                                  bool fewRuns = false) {
     auto index = [&] { return RandomIndex(random, highest); };
     auto byte = [&] { return uint8_t(fourBits ? index() << 4 | index() : index()); };
     std::vector<uint8_t> stream;
-    for (int32_t command = 0, count = int32_t(Below(random, 40)); command < count; ++command) {
-        const uint32_t kind = Below(random, 12);
+    for (int32_t command = 0, count = int32_t(Below(random, fewRuns ? 400 : 40)); command < count; ++command) {
+        const uint32_t kind = fewRuns && Below(random, 10) ? 0 : Below(random, 12);
         if (kind < 5) {
-            stream.push_back(uint8_t(1 + Below(random, uint32_t(std::min(width + 4, 255)))));
+            stream.push_back(uint8_t(1 + Below(random, fewRuns ? 4 : uint32_t(std::min(width + 4, 255)))));
             stream.push_back(byte());
         } else if (kind < 9) {
             const uint8_t pixels = uint8_t(3 + Below(random, uint32_t(std::min(width + 4, 253))));
@@ -116,6 +123,26 @@ std::vector<uint8_t> RandomStream(std::mt19937& random, bool fourBits, int32_t w
     return stream;
 }
 
+// Eight runs of two pixels, the last one's second pixel naming index 15: inside the row or one past its end.
+TEST(PixelIndexScan, RunsAtTheRowsEndNameOnlyThePixelsInside) {
+    std::vector<uint8_t> stream;
+    for (int k = 0; k < 7; ++k) stream.insert(stream.end(), {2, 0x00});
+    stream.insert(stream.end(), {2, 0x0F, 0, 0, 2, 0x00, 0, 1});
+    struct Case {
+        int32_t width;
+        bool atMost;
+    };
+    for (const Case c : {Case{15, true}, Case{16, false}, Case{17, false}, Case{14, true}}) {
+        BitmapLayout layout;
+        layout.bitCount = 4;
+        layout.encoding = PixelEncoding::Rle4;
+        layout.width = c.width;
+        layout.rows = 2;
+        EXPECT_EQ(PixelIndicesAtMost(ByteSpan{stream.data(), stream.size()}, layout, 0), c.atMost) << c.width;
+        EXPECT_EQ(PlainHighestOfStream(stream, layout) == 0, c.atMost) << c.width;
+    }
+}
+
 TEST(PixelIndexScan, RunLengthStreamsAgreeWithThePlainCheck) {
     std::mt19937 random(7);
     for (int trial = 0; trial < 6000; ++trial) {
@@ -124,12 +151,13 @@ TEST(PixelIndexScan, RunLengthStreamsAgreeWithThePlainCheck) {
         BitmapLayout layout;
         layout.bitCount = fourBits ? 4 : 8;
         layout.encoding = fourBits ? PixelEncoding::Rle4 : PixelEncoding::Rle8;
-        layout.width = int32_t(1 + Below(random, 40));
+        const bool fewRuns = trial % 3 == 0;
+        layout.width = int32_t(1 + Below(random, fewRuns && Below(random, 2) ? 300 : 40));
         layout.rows = int32_t(1 + Below(random, 5));
         layout.pixelOffset = Below(random, 3);
         std::vector<uint8_t> bytes(layout.pixelOffset, 0xFF);
         const std::vector<uint8_t> stream =
-            RandomStream(random, fourBits, layout.width, Below(random, most + 1));
+            RandomStream(random, fourBits, layout.width, Below(random, most + 1), fewRuns);
         bytes.insert(bytes.end(), stream.begin(), stream.end());
         const uint32_t plain = PlainHighestOfStream(bytes, layout);
         for (uint32_t limit : {Below(random, most), plain, plain > 0 ? plain - 1 : 0u}) {
@@ -174,7 +202,7 @@ TEST(PixelIndexScan, ATableCutShortIsAcceptedExactlyWhenThePixelsNameOnlyItsEntr
         BitmapLayout layout;
         ReferencePicture reference;
         const ByteSpan span{bytes.data(), bytes.size()};
-        const bool reads = ReadBitmapLayout(span, &layout);
+        const bool reads = ParseBitmap(span, &layout) == BitmapRefusal::None;
         ASSERT_EQ(reads, ReferenceDecode(span, ConvertRgbArrayToYc, &reference))
             << kind.bitCount << " bits, compression " << kind.compression << ", " << width << " x " << rows
             << ", " << entries << " entries and " << part << " bytes";

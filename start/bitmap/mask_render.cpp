@@ -1,4 +1,4 @@
-#include "start/bitmap/pixel_decoder.h"
+#include "start/bitmap/mask_render.h"
 
 #include <cstddef>
 #include <cstring>
@@ -163,11 +163,19 @@ private:
     void RenderRunLengths() {
         group_ = height_;
         StartGroup();
-        WalkRunLengths(bytes_.data + layout_.pixelOffset, bytes_.size - layout_.pixelOffset,
-                       layout_.encoding == PixelEncoding::Rle4, layout_.width, layout_.rows,
-                       [&](int32_t fileRow, int32_t column, int32_t count, const RunPixels& pixels) {
-                           return fileRow < groupFileRow_ || TakeRun(fileRow, column, count, pixels);
-                       });
+        const bool fourBits = layout_.encoding == PixelEncoding::Rle4;
+        WalkRunLengths(
+            bytes_.data + layout_.pixelOffset, bytes_.size - layout_.pixelOffset, fourBits, layout_.width,
+            layout_.rows,
+            [&](int32_t fileRow, int32_t column, int32_t count, const RunPixels& pixels) __attribute__((always_inline)) {
+                return Passes(fileRow, column, count) || TakeRun(fileRow, column, count, pixels);
+            },
+            [&](int32_t fileRow, int32_t column, const RepeatedRuns& runs) {
+                if (Passes(fileRow, column, int32_t(runs.pixelCount))) return true;
+                for (int32_t k = 0; k < runs.runs; column += int32_t(runs.count(k)), ++k)
+                    if (!TakeRun(fileRow, column, int32_t(runs.count(k)), runs.pixels(k, fourBits))) return false;
+                return true;
+            });
         while (group_ > 0) FinishGroup();
     }
 
@@ -185,6 +193,12 @@ private:
         StartGroup();
     }
 
+    // Pixels in a row that no mask row takes, or before the taken row's next taken column, change nothing.
+    bool Passes(int32_t fileRow, int32_t column, int32_t count) const {
+        return fileRow < groupFileRow_ || (fileRow == groupFileRow_ && (nextColumn_ == width_ ||
+                                                                         space_.columns[nextColumn_] >= column + count));
+    }
+
     // A run at or above the current group's file row; false once every group is done.
     bool TakeRun(int32_t fileRow, int32_t column, int32_t count, const RunPixels& pixels) {
         while (group_ > 0 && groupFileRow_ < fileRow) FinishGroup();
@@ -194,7 +208,8 @@ private:
         while (next < width_ && space_.columns[next] < column) ++next;
         for (; next < width_ && space_.columns[next] < column + count; ++next)
             space_.indices[next] = uint8_t(pixels(space_.columns[next] - column));
-        return true;
+        // The top taken row has every column: nothing after it is taken.
+        return next < width_ || groupStart_ > 0;
     }
 
     // The first mask row of the run of rows ending before end that take the same source row.
