@@ -167,8 +167,8 @@ Row Measure(Frames& frames, const MaskKind& mask, bool whiteKept, KernelLevel le
 int main(int argc, char** argv) {
     const char* csvPath = argc > 1 ? argv[1] : "blend-bench.csv";
     const KernelLevel fast = SupportedKernelLevel();
-    std::printf("CPU: %s\nblend, peer and floor at %s%s; each ratio the median of its rounds' ratios, all in this run\n",
-                BenchCpuModel().c_str(), NameOf(fast), fast == KernelLevel::Avx2 ? ", then at SSE2" : "");
+    std::printf("CPU: %s\nblend, peer and floor at %s%s; each ratio the median of its rounds' ratios, all in this"
+                " run\n", BenchCpuModel().c_str(), NameOf(fast), fast == KernelLevel::Avx2 ? ", then at SSE2" : "");
     std::vector<KernelLevel> levels{fast};
     if (fast != KernelLevel::Sse2) levels.push_back(KernelLevel::Sse2);
     {

@@ -16,9 +16,11 @@
 //   lines its span needs, and only those, so that the row's three streams are
 //   fetched together at the pace of the mask's and a long run costs only the
 //   bytes it must move: its mask's lines, and where copied the saved lines
-//   read and the frame's written past the cache. The work on the tested row
-//   then hints the next row's lines as this row's actions would need them
-//   (past the row's end, where an unclipped frame's next row starts).
+//   read and the frame's written (past the cache in frames too large to stay
+//   there, as the caller chooses). The work on the tested row then hints the
+//   next row's lines as this row's actions needed them (past the row's end,
+//   where an unclipped frame's next row starts): the tests alone, waiting on
+//   the mask, would ask for the lines too late.
 // Each walk ends by guessing the next row's. A blend over a uniform span gives
 // the same pixels as leaving or copying it, so a wrong guess costs time only.
 #pragma once
@@ -38,6 +40,9 @@ constexpr int32_t kSpanLines = kSpanComponents * 2 / kCacheLineBytes;
 constexpr int32_t kShortestRun = 4;
 // Spans between the hint of the mask's lines and their test.
 constexpr int32_t kMaskAhead = 16;
+// The run walk's tests go ahead as fast as the mask's lines arrive: its
+// hints of them go further.
+constexpr int32_t kRunMaskAhead = 64;
 // The plain walk hints the frame's and saved lines as far ahead.
 constexpr int32_t kPlainAhead = 7;
 // Plain rows between probes for runs: a probe costs a few blocks' blend.
@@ -79,12 +84,12 @@ struct BlendSpan {
     }
 };
 
-// Whole lines past the cache where the span starts on one: the frame's old
-// values are not needed, and its lines are not read for ownership. Off a line,
-// plain stores. (Plain stores throughout, the frame's lines hinted, were slower
-// at 1920x1080 and 3840x2160 alike.)
+// kStream: whole lines past the cache where the span starts on one, for
+// frames that would not stay in the cache: the frame's old lines are then
+// neither read for ownership nor kept. Else, and off a line, plain stores.
+template <bool kStream>
 [[gnu::always_inline]] inline void CopySpan(int16_t* frame, const int16_t* saved) {
-    if (reinterpret_cast<uintptr_t>(frame) % kCacheLineBytes == 0) {
+    if (kStream && reinterpret_cast<uintptr_t>(frame) % kCacheLineBytes == 0) {
         StreamCopy<kSpanLines * kCacheLineBytes>(frame, saved);
         return;
     }
@@ -128,11 +133,12 @@ inline uint32_t BlockIsUniform(const int16_t* mask, int16_t value) { return Bloc
 enum SpanAction : uint8_t { kBlendSpan, kLeaveSpan, kCopySpan };
 
 // The frame's and saved lines that the span's action needs: none for a span
-// left, the saved ones for a span copied.
+// left, only the saved ones for a span copied past the cache.
+template <bool kStream>
 [[gnu::always_inline]] inline void HintNeeded(const int16_t* frame, const int16_t* saved, uint8_t action,
                                               int32_t span) {
     if (action == kLeaveSpan) return;
-    if (action == kBlendSpan) HintSpan(frame, span);
+    if (action == kBlendSpan || !kStream) HintSpan(frame, span);
     HintSpan(saved, span);
 }
 
@@ -143,18 +149,18 @@ constexpr int32_t kSpansPerPiece = 256;
 // The action of each of count spans from mask, each test hinting the lines
 // its span needs: uniform runs of kShortestRun spans or more left or copied,
 // all else blended. Adds the spans in those runs and the runs to inRuns and runs.
-template <bool kFrameFollowsWhite>
+template <bool kFrameFollowsWhite, bool kStream>
 inline void ClassifySpans(const int16_t* frame, const int16_t* saved, const int16_t* mask, int32_t count,
                           uint8_t* actions, int32_t& inRuns, int32_t& runs) {
     constexpr int16_t kFrameKept = kFrameFollowsWhite ? 4096 : 0, kSavedBack = kFrameFollowsWhite ? 0 : 4096;
     for (int32_t span = 0; span < count; ++span) {
-        HintSpan(mask, span + kMaskAhead);
+        HintSpan(mask, span + kRunMaskAhead);
         const int16_t* at = mask + kSpanComponents * span;
         const uint8_t action = SpanIsUniform(at, kFrameKept)   ? kLeaveSpan
                                : SpanIsUniform(at, kSavedBack) ? kCopySpan
                                                                : kBlendSpan;
         actions[span] = action;
-        HintNeeded(frame, saved, action, span);
+        HintNeeded<kStream>(frame, saved, action, span);
     }
     for (int32_t first = 0; first < count;) {
         const uint8_t action = actions[first];
@@ -214,26 +220,27 @@ template <bool kFrameFollowsWhite>
 }
 
 // Each piece of the row tested, then worked span by span. Returns whether the runs paid.
-template <bool kFrameFollowsWhite>
+template <bool kFrameFollowsWhite, bool kStream>
 [[gnu::noinline]] bool RunWalk(int16_t* frame, const int16_t* saved, const int16_t* mask, int32_t spans) {
-    for (int32_t span = 0; span < kMaskAhead; ++span) HintSpan(mask, span);
+    for (int32_t span = 0; span < kRunMaskAhead; ++span) HintSpan(mask, span);
     uint8_t actions[kSpansPerPiece];
     int32_t inRuns = 0, runs = 0;
     bool streamed = false;
     for (int32_t first = 0; first < spans; first += kSpansPerPiece) {
         const int32_t count = spans - first < kSpansPerPiece ? spans - first : kSpansPerPiece;
         const int32_t start = kSpanComponents * first, end = start + kSpanComponents * count;
-        ClassifySpans<kFrameFollowsWhite>(frame + start, saved + start, mask + start, count, actions, inRuns, runs);
+        ClassifySpans<kFrameFollowsWhite, kStream>(frame + start, saved + start, mask + start, count, actions, inRuns,
+                                                   runs);
         for (int32_t span = 0; span < count; ++span) {
             // The lines after the piece, as this piece's span needed them.
             HintSpan(mask + end, span);
-            HintNeeded(frame + end, saved + end, actions[span], span);
+            HintNeeded<kStream>(frame + end, saved + end, actions[span], span);
             const int32_t at = start + kSpanComponents * span;
             switch (actions[span]) {
                 case kLeaveSpan: break;
                 case kCopySpan:
-                    CopySpan(frame + at, saved + at);
-                    streamed = true;
+                    CopySpan<kStream>(frame + at, saved + at);
+                    streamed = kStream;
                     break;
                 default: BlendSpan<kFrameFollowsWhite>{}(frame + at, saved + at, mask + at);
             }
@@ -257,7 +264,8 @@ void BlendRow(PixelYc* framePixels, const PixelYc* savedPixels, const PixelYc* m
     const int16_t* mask = Components(maskPixels + lead);
     const int32_t spans = (count - lead) / kSpanPixels;
     if (guess.testRuns) {
-        guess.testRuns = RunWalk<kFrameFollowsWhite>(frame, saved, mask, spans);
+        guess.testRuns = guess.streamCopies ? RunWalk<kFrameFollowsWhite, true>(frame, saved, mask, spans)
+                                            : RunWalk<kFrameFollowsWhite, false>(frame, saved, mask, spans);
     } else {
         PlainWalk<kFrameFollowsWhite>(frame, saved, mask, spans);
         if (++guess.plainRows % kRowsPerProbe == 0) guess.testRuns = ProbedRuns(mask, spans);

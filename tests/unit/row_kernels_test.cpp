@@ -141,16 +141,18 @@ protected:
     }
 };
 
-// The guesses a row can start with: walk it testing for runs, walk it plainly,
-// and walk it plainly then probe it for the next row.
+// The guesses a row can start with: walk it testing for runs (its copies
+// with plain stores or past the cache), walk it plainly, and walk it plainly
+// then probe it for the next row.
 struct GuessCase {
     const char* name;
     BlendRowGuess guess;
 };
 const GuessCase kGuesses[] = {
-    {"testing runs", BlendRowGuess{true, 0}},
-    {"plain", BlendRowGuess{false, 0}},
-    {"plain, then probed", BlendRowGuess{false, 3}},
+    {"testing runs", BlendRowGuess{true, 0, false}},
+    {"testing runs, streamed copies", BlendRowGuess{true, 0, true}},
+    {"plain", BlendRowGuess{false, 0, false}},
+    {"plain, then probed", BlendRowGuess{false, 3, true}},
 };
 
 // Each blend kernel from each guess, on fresh copies of the inputs.
