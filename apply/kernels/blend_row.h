@@ -23,7 +23,7 @@ struct BlendRowGuess {
 // Blends of more of the frame's bytes than this copy with stores past the
 // cache: the frame would not stay in the cache anyway. Below it, the frame a
 // host has just written is likely still there, and plain stores cost less.
-constexpr int64_t kStreamedBlendBytes = int64_t(32) << 20;
+constexpr int64_t kStreamedBlendBytes = int64_t(16) << 20;
 
 using BlendRowFn = void (*)(PixelYc* frame, const PixelYc* saved, const PixelYc* mask, int32_t count,
                             BlendRowGuess& guess);
