@@ -142,7 +142,7 @@ template <bool kStream>
     HintSpan(saved, span);
 }
 
-// Spans the run walk classifies before it works on them: rows wider than this
+// Spans the run walk tests before it works on them: rows wider than this
 // go in pieces, and a run across two pieces is taken as two.
 constexpr int32_t kSpansPerPiece = 256;
 
