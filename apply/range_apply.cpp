@@ -69,6 +69,7 @@ void Blend(const Rows& rows, BlendRowFn blendRow, bool restoreOutside) {
     const int64_t rowEnd = std::min<int64_t>(top + maskHeight, rows.RowLimit());
     const int64_t columnEnd = std::min<int64_t>(left + maskWidth, rows.ColumnLimit());
     BlendRowGuess guess;
+    guess.streamCopies = (rowEnd - top) * (columnEnd - left) * int64_t(sizeof(PixelYc)) > kStreamedBlendBytes;
     for (int64_t r = top; r < rowEnd; ++r) {
         if (columnEnd > left)
             blendRow(rows.FramePixel(r, left), rows.SavedPixel(r, left), range.mask + (r - top) * maskWidth,

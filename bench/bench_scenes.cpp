@@ -32,6 +32,25 @@ PixelYc RunsWeight(int32_t x, int32_t y, const SceneSize&) {
     return PixelYc{int16_t(m), 0, 0};
 }
 
+namespace {
+// White inside the rectangle left ≤ x < right, top ≤ y < bottom, grey on its
+// outermost pixels, black outside: a mask drawn as a rectangle.
+PixelYc RectangleWeight(int32_t x, int32_t y, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    if (x < left || x >= right || y < top || y >= bottom) return PixelYc{0, 0, 0};
+    const bool edge = x == left || x == right - 1 || y == top || y == bottom - 1;
+    return PixelYc{int16_t(edge ? 2048 : 4096), 0, 0};
+}
+}  // namespace
+// About 80 % white; the edges at no multiple of a span.
+PixelYc WhiteRectangleWeight(int32_t x, int32_t y, const SceneSize& s) {
+    return RectangleWeight(x, y, s.width / 20 + 5, s.height / 20, s.width - s.width / 20 + 3, s.height - s.height / 20);
+}
+// About 5 % white, off the centre.
+PixelYc BlackRectangleWeight(int32_t x, int32_t y, const SceneSize& s) {
+    return RectangleWeight(x, y, s.width / 3 + 7, s.height / 3, s.width / 3 + s.width / 4 + 7,
+                           s.height / 3 + s.height / 5);
+}
+
 const char* const kMemcpyKernel = "memcpy";
 
 std::vector<SceneSize> BenchSceneSizes() {

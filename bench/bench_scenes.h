@@ -20,6 +20,9 @@ std::vector<SceneSize> BenchSceneSizes();
 PixelYc SmoothWeight(int32_t x, int32_t y, const SceneSize& size);      // greys, never pure black or white
 PixelYc BlackWhiteWeight(int32_t x, int32_t y, const SceneSize& size);  // a white ellipse, a thin grey rim
 PixelYc RunsWeight(int32_t x, int32_t y, const SceneSize& size);        // 90 % black and white runs
+// A rectangle with a grey edge: white over most of the frame, or a small white one on black.
+PixelYc WhiteRectangleWeight(int32_t x, int32_t y, const SceneSize& size);
+PixelYc BlackRectangleWeight(int32_t x, int32_t y, const SceneSize& size);
 
 struct BenchKernel {
     std::string name;

@@ -83,7 +83,9 @@ def main():
         return lambda p: f"{load_ratio(loads[p], file_start, 'reader')}, {load_ratio(loads[p], file_start, 'Velmora.auf')}"
 
     def blend_span(column, mask=None):
-        return lambda p: span([float(r[column]) for r in blends[p] if mask is None or r["mask"] == mask])
+        # At the widest level; the rows at SSE2 forced are in the table.
+        return lambda p: span([float(r[column]) for r in blends[p] if (mask is None or r["mask"] in mask)
+                               and r.get("level", "") == (blends[p][0].get("level", "") if blends[p] else "")])
 
     size = "x".join(SIZE)
     summary = [
@@ -93,7 +95,9 @@ def main():
         f"  wine: {group_ratios(kernels['wine'])}",
         f"Blends over their peer (its arithmetic on every pixel): {both(blend_span('ratio_to_peer'))}",
         "Blends over the traffic floor (their bytes moved, no arithmetic), smooth mask: "
-        + both(blend_span("ratio_to_floor", "smooth greys")),
+        + both(blend_span("ratio_to_floor", ["smooth greys"])) + "; drawn (ellipse, rectangles): "
+        + both(blend_span("ratio_to_floor", ["ellipse with grey rim", "rectangle mostly white",
+                                              "rectangle mostly black"])),
         "Loads over a plain read of the file (by the reader, through Velmora.auf):",
         "  64 MiB, 1 bit, colour table cut short: " + both(load_figures("1-bit 32768x16384")),
         "  64 MiB of RLE8 runs, table cut short:  " + both(load_figures("RLE8")),
@@ -122,7 +126,7 @@ def main():
     print("  x floor   over the traffic floor: frame, saved frame and mask read and the frame written, no arithmetic;")
     print("            below 1 only where the mask's black and white runs let the blend skip pixels")
     print("  x memcpy  over a memcpy of the frame in the same round")
-    print(f"  {'mask':21} {'blend':14} {'i386 ns/px':>10} {'x peer':>7} {'x floor':>8} {'x memcpy':>9}"
+    print(f"  {'mask':23} {'blend':14} {'level':5} {'i386 ns/px':>10} {'x peer':>7} {'x floor':>8} {'x memcpy':>9}"
           f" {'wine ns/px':>11} {'x peer':>7} {'x floor':>8} {'x memcpy':>9}")
     for i, r in enumerate(blends["i386"] or blends["wine"]):
         cells = []
@@ -131,7 +135,7 @@ def main():
             cells += ([f"{float(w['ns_per_pixel']):.3f}", f"{float(w['ratio_to_peer']):.2f}",
                        f"{float(w['ratio_to_floor']):.2f}", f"{float(w['ratio_to_memcpy']):.2f}"] if w
                       else ["n/a"] * 4)
-        print(f"  {r['mask']:21} {r['blend']:14} {cells[0]:>10} {cells[1]:>7} {cells[2]:>8} {cells[3]:>9}"
+        print(f"  {r['mask']:23} {r['blend']:14} {r.get('level', ''):5} {cells[0]:>10} {cells[1]:>7} {cells[2]:>8} {cells[3]:>9}"
               f" {cells[4]:>11} {cells[5]:>7} {cells[6]:>8} {cells[7]:>9}")
 
     print("\nMask build from a held 24-bit file, Linux i386 (mask-build-i386.csv)")

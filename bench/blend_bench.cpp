@@ -1,8 +1,9 @@
 // The mask blends against their peer (bench/blend_peer.h), the traffic floor
 // (bench/traffic_floor.h) and memcpy, on the same frames and masks in one run:
-// for each frame size, mask and blend, the four are timed frame by frame in
-// turn; each ratio is the median of the rounds' ratios, so that a neighbour's
-// load on the memory moves all alike. Before timing, the plug-in's frame is
+// for each frame size, mask, blend and level (the widest this CPU runs, then
+// SSE2 forced, with the peer and the floor of the same width), the four are
+// timed frame by frame in turn; each ratio is the median of the rounds'
+// ratios, so that a neighbour's load on the memory moves all alike. Before timing, the plug-in's frame is
 // checked equal to the peer's and the plain kernels' frame. Native and as
 // velmora-blend-bench.exe under wine:
 //   velmora_blend_bench [csv path]
@@ -43,7 +44,11 @@ const MaskKind kMasks[] = {
     {"smooth greys", SmoothWeight},
     {"runs 90 b/w 10 ramp", RunsWeight},
     {"ellipse with grey rim", BlackWhiteWeight},
+    {"rectangle mostly white", WhiteRectangleWeight},
+    {"rectangle mostly black", BlackRectangleWeight},
 };
+
+const char* NameOf(KernelLevel level) { return level == KernelLevel::Avx2 ? "AVX2" : "SSE2"; }
 
 struct Frames {
     SceneSize size;
@@ -112,7 +117,7 @@ double Median(std::vector<double> values) {
 
 struct Row {
     SceneSize size;
-    std::string mask, blend;
+    std::string mask, blend, level;
     double plugin, peer, floor, copy;  // median ns per frame
     double toPeer, toFloor, toMemcpy, peerToMemcpy;  // medians of the rounds' ratios
 };
@@ -132,7 +137,10 @@ bool SameFrames(Frames& frames, bool whiteKept, PeerBlendRowFn peer, KernelLevel
     return pluginSame && frames.FrameEquals(plain);
 }
 
-Row Measure(Frames& frames, const MaskKind& mask, bool whiteKept, PeerBlendRowFn peer, FloorRowFn floor) {
+Row Measure(Frames& frames, const MaskKind& mask, bool whiteKept, KernelLevel level) {
+    const PeerBlendRowFn peer = PeerBlendRow(level, whiteKept);
+    const FloorRowFn floor = TrafficFloorRow(level);
+    frames.kernels = SelectApplyKernels(level);
     frames.Reset();
     const double once = std::max(1.0, Nanoseconds([&] { frames.Peer(peer); }));
     const int rounds = std::clamp(int(0.3e9 / (4 * once)), 15, 301);
@@ -149,18 +157,20 @@ Row Measure(Frames& frames, const MaskKind& mask, bool whiteKept, PeerBlendRowFn
         toMemcpy.push_back(plugin.back() / copies.back());
         peerToMemcpy.push_back(peers.back() / copies.back());
     }
-    return Row{frames.size,    mask.name,       whiteKept ? "white kept" : "white restored",
-               Median(plugin), Median(peers),   Median(floors),
-               Median(copies), Median(toPeer),  Median(toFloor),
-               Median(toMemcpy), Median(peerToMemcpy)};
+    return Row{frames.size,      mask.name,           whiteKept ? "white kept" : "white restored",
+               NameOf(level),    Median(plugin),      Median(peers),
+               Median(floors),   Median(copies),      Median(toPeer),
+               Median(toFloor),  Median(toMemcpy),    Median(peerToMemcpy)};
 }
 }  // namespace
 
 int main(int argc, char** argv) {
     const char* csvPath = argc > 1 ? argv[1] : "blend-bench.csv";
     const KernelLevel fast = SupportedKernelLevel();
-    std::printf("CPU: %s\nblend, peer and floor at %s; each ratio the median of its rounds' ratios, all in this run\n",
-                BenchCpuModel().c_str(), fast == KernelLevel::Avx2 ? "AVX2" : "SSE2");
+    std::printf("CPU: %s\nblend, peer and floor at %s%s; each ratio the median of its rounds' ratios, all in this"
+                " run\n", BenchCpuModel().c_str(), NameOf(fast), fast == KernelLevel::Avx2 ? ", then at SSE2" : "");
+    std::vector<KernelLevel> levels{fast};
+    if (fast != KernelLevel::Sse2) levels.push_back(KernelLevel::Sse2);
     {
         // The clock and the memory warmed up before anything is timed.
         Frames frames(SceneSize{1280, 720, 1280});
@@ -175,34 +185,35 @@ int main(int argc, char** argv) {
         Frames frames(size);
         for (const MaskKind& mask : kMasks) {
             frames.DrawMask(mask);
-            for (bool whiteKept : {true, false}) {
-                const PeerBlendRowFn peer = PeerBlendRow(fast, whiteKept);
-                if (!SameFrames(frames, whiteKept, peer, fast)) {
-                    std::fprintf(stderr, "%dx%d, %s, %s: the plug-in, the peer and the plain kernels differ\n",
-                                 int(size.width), int(size.height), mask.name, whiteKept ? "kept" : "restored");
-                    allSame = false;
+            for (KernelLevel level : levels)
+                for (bool whiteKept : {true, false}) {
+                    if (!SameFrames(frames, whiteKept, PeerBlendRow(level, whiteKept), level)) {
+                        std::fprintf(stderr, "%dx%d, %s, %s, %s: the plug-in, the peer and the plain kernels differ\n",
+                                     int(size.width), int(size.height), mask.name, whiteKept ? "kept" : "restored",
+                                     NameOf(level));
+                        allSame = false;
+                    }
+                    rows.push_back(Measure(frames, mask, whiteKept, level));
                 }
-                rows.push_back(Measure(frames, mask, whiteKept, peer, TrafficFloorRow(fast)));
-            }
         }
     }
 
     std::FILE* csv = std::fopen(csvPath, "w");
     if (csv)
-        std::fprintf(csv, "width,height,mask,blend,ns_per_pixel,ratio_to_peer,ratio_to_floor,ratio_to_memcpy,"
+        std::fprintf(csv, "width,height,mask,blend,level,ns_per_pixel,ratio_to_peer,ratio_to_floor,ratio_to_memcpy,"
                           "peer_ns_per_pixel,peer_ratio_to_memcpy,floor_ns_per_pixel\n");
-    std::printf("%-9s  %-21s  %-14s  %8s  %7s  %8s  %8s  %13s  %13s\n", "size", "mask", "blend", "ns/px", "x peer",
-                "x floor", "x memcpy", "peer ns/px", "peer x memcpy");
+    std::printf("%-9s  %-23s  %-14s  %-5s  %8s  %7s  %8s  %8s  %13s  %13s\n", "size", "mask", "blend", "level",
+                "ns/px", "x peer", "x floor", "x memcpy", "peer ns/px", "peer x memcpy");
     for (const Row& r : rows) {
         const double pixels = double(r.size.width) * r.size.height;
         const std::string size = std::to_string(r.size.width) + "x" + std::to_string(r.size.height);
-        std::printf("%-9s  %-21s  %-14s  %8.3f  %7.2f  %8.2f  %8.2f  %13.3f  %13.2f\n", size.c_str(), r.mask.c_str(),
-                    r.blend.c_str(), r.plugin / pixels, r.toPeer, r.toFloor, r.toMemcpy, r.peer / pixels,
-                    r.peerToMemcpy);
+        std::printf("%-9s  %-23s  %-14s  %-5s  %8.3f  %7.2f  %8.2f  %8.2f  %13.3f  %13.2f\n", size.c_str(),
+                    r.mask.c_str(), r.blend.c_str(), r.level.c_str(), r.plugin / pixels, r.toPeer, r.toFloor,
+                    r.toMemcpy, r.peer / pixels, r.peerToMemcpy);
         if (csv)
-            std::fprintf(csv, "%d,%d,%s,%s,%.4f,%.3f,%.3f,%.3f,%.4f,%.3f,%.4f\n", int(r.size.width),
-                         int(r.size.height), r.mask.c_str(), r.blend.c_str(), r.plugin / pixels, r.toPeer, r.toFloor,
-                         r.toMemcpy, r.peer / pixels, r.peerToMemcpy, r.floor / pixels);
+            std::fprintf(csv, "%d,%d,%s,%s,%s,%.4f,%.3f,%.3f,%.3f,%.4f,%.3f,%.4f\n", int(r.size.width),
+                         int(r.size.height), r.mask.c_str(), r.blend.c_str(), r.level.c_str(), r.plugin / pixels,
+                         r.toPeer, r.toFloor, r.toMemcpy, r.peer / pixels, r.peerToMemcpy, r.floor / pixels);
     }
     if (csv) std::fclose(csv);
     return allSame && csv ? 0 : 1;

@@ -9,12 +9,18 @@
 //   tests the mask of none: smooth masks and short runs pay nothing for runs
 //   (skipping runs of a few spans saved nothing measurable: the hardware fetches
 //   the lines of short holes anyway, and each run's edges mispredict);
-// - the run walk tests each span kTestAhead spans before it is reached: all Ys
-//   exactly the weight that keeps the frame (left), all exactly the other one
-//   (copied from the saved pixels), or neither (blended). Spans of uniform
-//   runs of kShortestRun spans or more are left or copied from the run's first
-//   span, and the frame's and saved lines each span needs, and only those, are
-//   hinted as its test decides, so a long run costs only its mask's lines.
+// - the run walk first tests every span of the row: all Ys exactly the weight
+//   that keeps the frame (left), all exactly the other one (copied from the
+//   saved pixels), or neither (blended); uniform runs shorter than
+//   kShortestRun spans are blended. Each test hints the frame's and saved
+//   lines its span needs, and only those, so that the row's three streams are
+//   fetched together at the pace of the mask's and a long run costs only the
+//   bytes it must move: its mask's lines, and where copied the saved lines
+//   read and the frame's written (past the cache in frames too large to stay
+//   there, as the caller chooses). The work on the tested row then hints the
+//   next row's lines as this row's actions needed them (past the row's end,
+//   where an unclipped frame's next row starts): the tests alone, waiting on
+//   the mask, would ask for the lines too late.
 // Each walk ends by guessing the next row's. A blend over a uniform span gives
 // the same pixels as leaving or copying it, so a wrong guess costs time only.
 #pragma once
@@ -32,17 +38,15 @@ constexpr int32_t kSpanComponents = 3 * kSpanPixels;
 constexpr int32_t kSpanLines = kSpanComponents * 2 / kCacheLineBytes;
 // Spans of a uniform run before it is left or copied rather than blended.
 constexpr int32_t kShortestRun = 4;
-// Spans between a span's test and its blend, and between the hint of its mask
-// and its test: at the blends' pace the frame's and saved lines hinted when
-// the test decides (kShortestRun − 1 spans after it) arrive in time.
-constexpr int32_t kTestAhead = 8;
-constexpr int32_t kMaskAhead = kTestAhead + 8;
-constexpr int32_t kPixelsAhead = kTestAhead - (kShortestRun - 1);
+// Spans between the hint of the mask's lines and their test.
+constexpr int32_t kMaskAhead = 16;
+// The run walk's tests go ahead as fast as the mask's lines arrive: its
+// hints of them go further.
+constexpr int32_t kRunMaskAhead = 64;
 // The plain walk hints the frame's and saved lines as far ahead.
 constexpr int32_t kPlainAhead = 7;
 // Plain rows between probes for runs: a probe costs a few blocks' blend.
 constexpr int32_t kRowsPerProbe = 4;
-static_assert(kTestAhead + kShortestRun <= 32, "the tests' bit registers hold the runs around a span");
 
 // kFrameFollowsWhite: the frame's value is weighted by m, the saved one by 4096 − m.
 template <bool kFrameFollowsWhite>
@@ -80,10 +84,12 @@ struct BlendSpan {
     }
 };
 
-// Whole lines past the cache where the span starts on one: the frame's old
-// values are not needed. Off a line, plain stores.
+// kStream: whole lines past the cache where the span starts on one, for
+// frames that would not stay in the cache: the frame's old lines are then
+// neither read for ownership nor kept. Else, and off a line, plain stores.
+template <bool kStream>
 [[gnu::always_inline]] inline void CopySpan(int16_t* frame, const int16_t* saved) {
-    if (reinterpret_cast<uintptr_t>(frame) % kCacheLineBytes == 0) {
+    if (kStream && reinterpret_cast<uintptr_t>(frame) % kCacheLineBytes == 0) {
         StreamCopy<kSpanLines * kCacheLineBytes>(frame, saved);
         return;
     }
@@ -121,57 +127,56 @@ template <int32_t kBlocks>
 }
 inline uint32_t BlockIsUniform(const int16_t* mask, int16_t value) { return BlocksAreUniform<1>(mask, value); }
 
-// From bits of uniform spans (bit t: the span t before the newest tested), the
-// bits of those that lie in a uniform run of kShortestRun spans or more.
-inline uint32_t LongRunBits(uint32_t uniform) {
-    uint32_t window = uniform;  // bit t: spans t to t + kShortestRun − 1 uniform
-    for (int i = 1; i < kShortestRun; ++i) window &= uniform >> i;
-    uint32_t inRun = window;
-    for (int i = 1; i < kShortestRun; ++i) inRun |= window << i;
-    return inRun;
+// What the run walk does with a span, first what its mask holds: mixed (or
+// in a uniform run too short to pay), all Ys the weight that keeps the frame,
+// all the weight that brings the saved pixels back.
+enum SpanAction : uint8_t { kBlendSpan, kLeaveSpan, kCopySpan };
+
+// The frame's and saved lines that the span's action needs: none for a span
+// left, only the saved ones for a span copied past the cache.
+template <bool kStream>
+[[gnu::always_inline]] inline void HintNeeded(const int16_t* frame, const int16_t* saved, uint8_t action,
+                                              int32_t span) {
+    if (action == kLeaveSpan) return;
+    if (action == kBlendSpan || !kStream) HintSpan(frame, span);
+    HintSpan(saved, span);
 }
 
-// The run walk's tests, kTestAhead spans ahead of it: bit t of kept (back) is
-// set when the span t before the newest tested is uniform at the weight that
-// keeps the frame (brings the saved pixels back).
-template <bool kFrameFollowsWhite>
-struct SpanTests {
-    static constexpr int16_t kFrameKept = kFrameFollowsWhite ? 4096 : 0;
-    static constexpr int16_t kSavedBack = kFrameFollowsWhite ? 0 : 4096;
-    const int16_t *frame, *saved, *mask;
-    int32_t spans;  // whole spans in the row
-    uint32_t kept = 0, back = 0;
-    int32_t tested = 0;
+// Spans the run walk tests before it works on them: rows wider than this
+// go in pieces, and a run across two pieces is taken as two.
+constexpr int32_t kSpansPerPiece = 256;
 
-    [[gnu::always_inline]] void TestNext() {
-        kept <<= 1;
-        back <<= 1;
-        if (tested < spans) {  // taken but at a row's end: spans past it are mixed
-            const int16_t* at = mask + kSpanComponents * tested;
-            kept |= SpanIsUniform(at, kFrameKept);
-            back |= SpanIsUniform(at, kSavedBack);
+// The action of each of count spans from mask, each test hinting the lines
+// its span needs: uniform runs of kShortestRun spans or more left or copied,
+// all else blended. Adds the spans in those runs and the runs to inRuns and runs.
+template <bool kFrameFollowsWhite, bool kStream>
+inline void ClassifySpans(const int16_t* frame, const int16_t* saved, const int16_t* mask, int32_t count,
+                          uint8_t* actions, int32_t& inRuns, int32_t& runs) {
+    constexpr int16_t kFrameKept = kFrameFollowsWhite ? 4096 : 0, kSavedBack = kFrameFollowsWhite ? 0 : 4096;
+    for (int32_t span = 0; span < count; ++span) {
+        HintSpan(mask, span + kRunMaskAhead);
+        const int16_t* at = mask + kSpanComponents * span;
+        const uint8_t action = SpanIsUniform(at, kFrameKept)   ? kLeaveSpan
+                               : SpanIsUniform(at, kSavedBack) ? kCopySpan
+                                                               : kBlendSpan;
+        actions[span] = action;
+        HintNeeded<kStream>(frame, saved, action, span);
+    }
+    for (int32_t first = 0; first < count;) {
+        const uint8_t action = actions[first];
+        int32_t end = first + 1;
+        while (end < count && actions[end] == action) ++end;
+        if (action != kBlendSpan) {
+            if (end - first >= kShortestRun) {
+                inRuns += end - first;
+                ++runs;
+            } else {
+                for (int32_t span = first; span < end; ++span) actions[span] = kBlendSpan;
+            }
         }
-        ++tested;
+        first = end;
     }
-    // The frame's and saved lines of the newest span whose run is known, as
-    // the run decides; a span past the row hints as if blended. A line not
-    // needed hints the mask's, already in the cache: no branch.
-    [[gnu::always_inline]] void HintDecided() const {
-        constexpr int32_t kDecided = kShortestRun - 1;
-        const int32_t span = tested - 1 - kDecided;
-        const uint32_t leave = LongRunBits(kept) >> kDecided & 1, copy = LongRunBits(back) >> kDecided & 1;
-        HintSpan(leave | copy ? mask : frame, span);
-        HintSpan(leave ? mask : saved, span);
-    }
-    // How the span kTestAhead before the newest tested goes.
-    [[gnu::always_inline]] bool Left() const { return LongRunBits(kept) >> kTestAhead & 1; }
-    [[gnu::always_inline]] bool Copied() const { return LongRunBits(back) >> kTestAhead & 1; }
-    // 1 where that span starts a run that is left or copied.
-    [[gnu::always_inline]] uint32_t StartsRun() const {
-        const uint32_t runs = LongRunBits(kept) | LongRunBits(back);
-        return runs >> kTestAhead & ~(runs >> (kTestAhead + 1)) & 1;
-    }
-};
+}
 
 // The run walk pays where the row had uniform runs over a quarter of its spans,
 // kShortestRun spans long on average: fewer left or copied spans do not pay
@@ -214,32 +219,32 @@ template <bool kFrameFollowsWhite>
     }
 }
 
-// Returns whether the runs paid.
-template <bool kFrameFollowsWhite>
+// Each piece of the row tested, then worked span by span. Returns whether the runs paid.
+template <bool kFrameFollowsWhite, bool kStream>
 [[gnu::noinline]] bool RunWalk(int16_t* frame, const int16_t* saved, const int16_t* mask, int32_t spans) {
-    SpanTests<kFrameFollowsWhite> tests{frame, saved, mask, spans};
-    for (int32_t span = 0; span < kMaskAhead; ++span) HintSpan(mask, span);
-    for (int32_t span = 0; span < kTestAhead; ++span) {
-        tests.TestNext();
-        if (span >= kShortestRun - 1) tests.HintDecided();
-    }
-    bool streamed = false;
+    for (int32_t span = 0; span < kRunMaskAhead; ++span) HintSpan(mask, span);
+    uint8_t actions[kSpansPerPiece];
     int32_t inRuns = 0, runs = 0;
-    for (int32_t span = 0; span < spans; ++span) {
-        HintSpan(mask, span + kMaskAhead);
-        tests.TestNext();
-        tests.HintDecided();
-        const int32_t at = kSpanComponents * span;
-        if (tests.Left() | tests.Copied()) {
-            ++inRuns;
-            runs += tests.StartsRun();
-            if (tests.Copied()) {
-                CopySpan(frame + at, saved + at);
-                streamed = true;
+    bool streamed = false;
+    for (int32_t first = 0; first < spans; first += kSpansPerPiece) {
+        const int32_t count = spans - first < kSpansPerPiece ? spans - first : kSpansPerPiece;
+        const int32_t start = kSpanComponents * first, end = start + kSpanComponents * count;
+        ClassifySpans<kFrameFollowsWhite, kStream>(frame + start, saved + start, mask + start, count, actions, inRuns,
+                                                   runs);
+        for (int32_t span = 0; span < count; ++span) {
+            // The lines after the piece, as this piece's span needed them.
+            HintSpan(mask + end, span);
+            HintNeeded<kStream>(frame + end, saved + end, actions[span], span);
+            const int32_t at = start + kSpanComponents * span;
+            switch (actions[span]) {
+                case kLeaveSpan: break;
+                case kCopySpan:
+                    CopySpan<kStream>(frame + at, saved + at);
+                    streamed = kStream;
+                    break;
+                default: BlendSpan<kFrameFollowsWhite>{}(frame + at, saved + at, mask + at);
             }
-            continue;
         }
-        BlendSpan<kFrameFollowsWhite>{}(frame + at, saved + at, mask + at);
     }
     // The streamed stores are seen before anything after the row.
     if (streamed) FenceStreams();
@@ -259,7 +264,8 @@ void BlendRow(PixelYc* framePixels, const PixelYc* savedPixels, const PixelYc* m
     const int16_t* mask = Components(maskPixels + lead);
     const int32_t spans = (count - lead) / kSpanPixels;
     if (guess.testRuns) {
-        guess.testRuns = RunWalk<kFrameFollowsWhite>(frame, saved, mask, spans);
+        guess.testRuns = guess.streamCopies ? RunWalk<kFrameFollowsWhite, true>(frame, saved, mask, spans)
+                                            : RunWalk<kFrameFollowsWhite, false>(frame, saved, mask, spans);
     } else {
         PlainWalk<kFrameFollowsWhite>(frame, saved, mask, spans);
         if (++guess.plainRows % kRowsPerProbe == 0) guess.testRuns = ProbedRuns(mask, spans);

@@ -15,7 +15,15 @@
 struct BlendRowGuess {
     bool testRuns = true;   // look for uniform runs to leave or copy
     int32_t plainRows = 0;  // rows walked without, to space the probes for runs
+    // Not a guess, the caller's choice for the frame: copy uniform runs with
+    // stores past the cache (for blends of more than kStreamedBlendBytes).
+    bool streamCopies = false;
 };
+
+// Blends of more of the frame's bytes than this copy with stores past the
+// cache: the frame would not stay in the cache anyway. Below it, the frame a
+// host has just written is likely still there, and plain stores cost less.
+constexpr int64_t kStreamedBlendBytes = int64_t(16) << 20;
 
 using BlendRowFn = void (*)(PixelYc* frame, const PixelYc* saved, const PixelYc* mask, int32_t count,
                             BlendRowGuess& guess);

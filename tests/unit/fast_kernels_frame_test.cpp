@@ -1,7 +1,8 @@
 // Whole frames through ApplyRange and the mask preview with the plain kernels
 // and with each fast level: random frames, strides and regions reaching past
 // the frame give identical buffers, columns past the width included, and the
-// per-pixel model's frame (which also checks the row passes the two share).
+// per-pixel model's frame (which also checks the row passes the two share);
+// and blends of large frames over a drawn mask, copied past the cache or not.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -132,6 +133,46 @@ TEST_P(FastKernelsFrameTest, LargeRestoresGiveTheModelsFrames) {
             ModelApply(snapshot, frame, c.width, c.height, c.stride, ModelOf(range, {}));
         ASSERT_EQ(std::memcmp(model.data(), restored.data(), model.size() * sizeof(PixelYc)), 0)
             << c.width << "x" << c.height << " stride " << c.stride;
+    }
+}
+
+// Blends of frames on either side of the size past which copies stream, over
+// a drawn mask (a white ellipse on black, a grey rim), both ways and with the
+// mask's rows clipped by the frame: the plain kernels' frames.
+TEST_P(FastKernelsFrameTest, LargeBlendsGiveThePlainFrames) {
+    struct Case {
+        int32_t width, height, stride, maskWidth;
+    };
+    const int32_t rowsToStream = int32_t(kStreamedBlendBytes / (2048 * int64_t(sizeof(PixelYc)))) + 1;
+    const Case cases[] = {{2048, 64, 2048, 2048}, {2048, rowsToStream, 2048, 2048}, {2048, rowsToStream, 2053, 2100}};
+    RandomPixels random(5);
+    for (const Case& c : cases) {
+        std::vector<PixelYc> frame(size_t(c.stride) * c.height), snapshot(frame.size()),
+            mask(size_t(c.maskWidth) * c.height);
+        random.Fill(frame.data(), int64_t(frame.size()));
+        random.Fill(snapshot.data(), int64_t(snapshot.size()));
+        for (int32_t y = 0; y < c.height; ++y)
+            for (int32_t x = 0; x < c.maskWidth; ++x) {
+                const double dx = (x - c.width / 2.0) / (c.width * 0.4), dy = (y - c.height / 2.0) / (c.height * 0.4);
+                const double d = dx * dx + dy * dy;
+                mask[size_t(y) * c.maskWidth + x] = PixelYc{int16_t(d < 0.99 ? 4096 : d < 1.01 ? 2048 : 0), 0, 0};
+            }
+        for (bool whiteKept : {true, false}) {
+            RangeStateBlock range{};
+            range.maxWidth = c.stride;
+            range.maxHeight = c.height;
+            range.snapshot = snapshot.data();
+            range.keepInside = whiteKept;
+            range.right = c.maskWidth;
+            range.bottom = c.height;
+            range.mask = mask.data();
+            std::vector<PixelYc> plain = frame, fast = frame;
+            ApplyRange(range, ApplyFrame{plain.data(), c.width, c.height, c.stride}, plainKernels);
+            ApplyRange(range, ApplyFrame{fast.data(), c.width, c.height, c.stride}, fastKernels);
+            ASSERT_EQ(std::memcmp(plain.data(), fast.data(), plain.size() * sizeof(PixelYc)), 0)
+                << c.width << "x" << c.height << " stride " << c.stride << ", mask " << c.maskWidth << " wide, "
+                << (whiteKept ? "white kept" : "white restored");
+        }
     }
 }
 

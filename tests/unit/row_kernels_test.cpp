@@ -1,7 +1,8 @@
 // Every fast row kernel beside the plain one on identical random rows: the
 // whole 16-bit range, weights outside 0..4096, runs of 0 and 4096, widths 1 to
 // 70 and some longer, rows starting at every pixel phase of a 32-byte line;
-// long uniform runs at every phase of a 64-byte line, for the blends' runs,
+// long uniform runs at every phase of a 64-byte line and runs starting and
+// ending at every pixel of a span, for the blends' runs,
 // the blends from each guess of how to walk a row and with guesses carried
 // from row to row.
 // Outputs, inputs and the guard pixels around the row must match byte for byte.
@@ -107,8 +108,9 @@ struct Coverage {
 };
 const Coverage kEveryWidth{Widths(), 6, std::vector<MaskWeights>(std::begin(kAllWeights), std::end(kAllWeights))};
 // Rows that run uniform for hundreds of pixels, starting at every even byte of a
-// 64-byte line: runs begin, end and span misaligned starts and tails anywhere.
-const Coverage kLongRuns{{33, 100, 257, 1000, 1921}, 32, {MaskWeights::LongRuns}};
+// 64-byte line: runs begin, end and span misaligned starts and tails anywhere;
+// the widest rows are tested in more than one piece, runs crossing between.
+const Coverage kLongRuns{{33, 100, 257, 1000, 1921, 8225}, 32, {MaskWeights::LongRuns}};
 
 // Runs plain and fast on copies of the same inputs over every width, offset and
 // kind of weight; run(kernel, frame, saved, mask, count) calls one kernel.
@@ -139,16 +141,18 @@ protected:
     }
 };
 
-// The guesses a row can start with: walk it testing for runs, walk it plainly,
-// and walk it plainly then probe it for the next row.
+// The guesses a row can start with: walk it testing for runs (its copies
+// with plain stores or past the cache), walk it plainly, and walk it plainly
+// then probe it for the next row.
 struct GuessCase {
     const char* name;
     BlendRowGuess guess;
 };
 const GuessCase kGuesses[] = {
-    {"testing runs", BlendRowGuess{true, 0}},
-    {"plain", BlendRowGuess{false, 0}},
-    {"plain, then probed", BlendRowGuess{false, 3}},
+    {"testing runs", BlendRowGuess{true, 0, false}},
+    {"testing runs, streamed copies", BlendRowGuess{true, 0, true}},
+    {"plain", BlendRowGuess{false, 0, false}},
+    {"plain, then probed", BlendRowGuess{false, 3, true}},
 };
 
 // Each blend kernel from each guess, on fresh copies of the inputs.
@@ -169,6 +173,37 @@ void CompareBlendsWithPlain(KernelLevel level, const Coverage& coverage = kEvery
 TEST_P(FastRowKernelTest, BlendsMatchPlainFromEveryGuess) { CompareBlendsWithPlain(GetParam()); }
 
 TEST_P(FastRowKernelTest, BlendsMatchPlainOverLongUniformRuns) { CompareBlendsWithPlain(GetParam(), kLongRuns); }
+
+// A uniform run starting at every pixel of two spans and ending at every phase
+// around the shortest run left or copied, followed at once by a run of the other
+// uniform weight or by greys: each run's edges fall anywhere in a block.
+TEST_P(FastRowKernelTest, BlendsMatchPlainOverRunsAtEveryPhase) {
+    const BlendKernels fast = SelectBlendKernels(GetParam());
+    RandomPixels random(31);
+    constexpr int32_t kNextRun = 130;
+    for (int32_t start = 0; start < 64; ++start)
+        for (int32_t length : {96, 127, 128, 129, 159, 160, 161, 250})
+            for (int16_t first : {int16_t(0), int16_t(4096)})
+                for (bool nextUniform : {true, false}) {
+                    const int32_t count = start + length + kNextRun + 37, offset = start % 6;
+                    RowInputs inputs = MakeInputs(random, count, offset, MaskWeights::Usual);
+                    for (int32_t i = start; i < start + length + (nextUniform ? kNextRun : 0); ++i)
+                        inputs.mask.Row()[i].y = i < start + length ? first : int16_t(4096 - first);
+                    for (const GuessCase& guess : kGuesses)
+                        for (bool whiteKept : {true, false}) {
+                            GuardedRow expected(inputs.frame), actual(inputs.frame);
+                            BlendRowGuess unused, carried = guess.guess;
+                            (whiteKept ? BlendWhiteKeptRowPlain : BlendWhiteRestoredRowPlain)(
+                                expected.Row(), inputs.saved.Row(), inputs.mask.Row(), count, unused);
+                            (whiteKept ? fast.whiteKept : fast.whiteRestored)(actual.Row(), inputs.saved.Row(),
+                                                                            inputs.mask.Row(), count, carried);
+                            ASSERT_EQ(FirstDifference(expected, actual, kGuardPixels + offset), "")
+                                << first << " from " << start << " for " << length
+                                << (nextUniform ? ", then the other" : ", then greys") << ", " << guess.name
+                                << (whiteKept ? ", white kept" : ", white restored");
+                        }
+                }
+}
 
 // Rows wholly 0 or 4096 but one pixel, at every place of rows around the
 // shortest run that is left or copied (every fifth place in the longest): only
