@@ -1,0 +1,417 @@
+#include "tests/support/calls/call_driver.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "pair/range_state_query.h"
+#include "pair/start_controls.h"
+#include "start/resource_ids.h"
+#include "start/start_texts.h"
+#include "start/start_library.h"
+#include "tests/support/test_host.h"
+
+using namespace start_controls;
+
+namespace {
+constexpr int kNestedPerCall = 16;        // nested calls under one top-level call, at most
+constexpr int kMaxDepth = 3;              // calls nested inside calls nested inside a call, at most
+constexpr uint32_t kCommand = 0x0111;     // WM_COMMAND
+constexpr int32_t kTrackUpperBounds[kTrackCount] = {1024, 720, 1024, 720, 100};
+
+bool TraceAsked() {
+    const char* trace = std::getenv("VELMORA_CALLS_TRACE");
+    return trace && *trace == '1';
+}
+}  // namespace
+
+CallRunner::Driver::Driver(const std::string& folderPath, uint32_t seed, KernelLevel kernelLevel)
+    : folder(folderPath),
+      random(seed),
+      level(kernelLevel),
+      report(TraceAsked()),
+      pool(folderPath, random, [this](const std::string& line) { Trace(line); },
+           [this](const std::string& what) { Fault(what); }) {
+    ResetStartLibrary();
+    ResetApplyLibrary();
+    native_system::AllowAllMemory();
+    native_system::ResetRecords();
+    sharedBlocksBefore = native_system::LiveBlocks(kNativeSharedMemory);
+    sharedBytesBefore = native_system::LiveBytes(kNativeSharedMemory);
+    temporaryBlocksBefore = native_system::LiveBlocks(kNativeTemporaryMemory);
+    temporaryBytesBefore = native_system::LiveBytes(kNativeTemporaryMemory);
+    QueueModalHandlers();
+    pool.Prepare(storeEntries);
+    NewScene();
+}
+
+CallRunner::Driver::~Driver() {
+    host.reset();
+    native_system::AllowAllMemory();
+    native_system::ResetRecords();
+    ResetStartLibrary();
+    ResetApplyLibrary();
+}
+
+const RangeStateBlock& CallRunner::Driver::Block() { return StartLibrary.RangeState; }
+
+NativeWindow* CallRunner::Driver::Panel() const {
+    auto* parent = static_cast<NativeWindow*>(expected.panelParent);
+    if (!parent) return nullptr;
+    for (int i = 0; i < parent->childCount; ++i)
+        if (NativeSystemFindChild(parent->children[i], IDC_SELECT_FILE_BUTTON)) return parent->children[i];
+    return nullptr;
+}
+
+// ---- the run ----
+
+bool CallRunner::Driver::Step() {
+    if (report.Failed()) return false;
+    ++figures.operations;
+    nestedLeft = kNestedPerCall;
+    switch (random.Weighted({400, 220, 40, 25, 60, 40, 40, 40, 20, 10, 20, 10, 40, 10})) {
+        case 0: Frame(); break;
+        case 1: ChangeSetting(true); break;
+        case 2: ChangeSetting(false); break;  // the host runs frames before it calls UpdateSettings
+        case 3: CallUpdateSettings(PickStart()); break;
+        case 4: PressFileButton(); break;
+        case 5: SendWindowMessage(); break;
+        case 6: ChangeFile(); break;
+        case 7: SwitchFilter(); break;
+        case 8: RefuseMemory(); break;
+        case 9: InitApplyFilter(); break;
+        case 10: Restart(); break;
+        case 11: NewScene(); break;
+        case 12: TickOnUnusableFile(); break;
+        case 13: WriteUnclampedTrack(); break;
+    }
+    CheckNow("after the call");
+    if (refusalsLeft > 0 && --refusalsLeft == 0) AllowMemory();
+    if (unclamped.callsLeft > 0 && --unclamped.callsLeft == 0 && !report.Failed() && !ended) {
+        // The value comes back within bounds, as the settings window's next move leaves it.
+        host->SetTrack(unclamped.start, unclamped.track, unclamped.start->trackValues[size_t(unclamped.track)], false);
+        CallUpdateSettings(unclamped.start);
+        CheckNow("after the track came back within bounds");
+    }
+    // The host ended the filters inside a box or the dialog (of the call, or of the UpdateSettings
+    // that brought a track back), and starts them again before anything else.
+    if (ended && !report.Failed()) {
+        Restart();
+        CheckNow("after InitFilter");
+    }
+    return !report.Failed();
+}
+
+void CallRunner::Driver::CheckNow(const std::string& when) {
+    if (report.Failed()) return;
+    expected.dialogOpen = dialogOpen;
+    std::vector<std::string> faults;
+    checker.Check(expected, &faults);
+    for (const Member& m : chain)
+        if (m.kind == FilterKind::Start && m.filter->redrawCount != redraws[m.filter])
+            faults.push_back(Text("the settings window was redrawn ", m.filter->redrawCount, " times, not ",
+                                  redraws[m.filter]));
+    if (!faults.empty())
+        Fault(when + ": " + faults.front() + (faults.size() > 1 ? Text(" (and ", faults.size() - 1, " more)") : ""));
+}
+
+CallFigures CallRunner::Driver::Figures() const {
+    CallFigures out = figures;
+    out.masksVerified = checker.MasksVerified();
+    return out;
+}
+
+void CallRunner::Driver::RunNested(int count) {
+    if (depth >= kMaxDepth) return;
+    ++depth;
+    for (; count > 0 && nestedLeft > 0 && !ended && !report.Failed(); --count) {
+        --nestedLeft;
+        ++figures.nestedCalls;
+        switch (random.Weighted({25, 30, 5, 8, 8, 10, 5, 3})) {
+            case 0: Frame(); break;
+            case 1: ChangeSetting(true); break;
+            case 2: CallUpdateSettings(PickStart()); break;
+            case 3: PressFileButton(); break;
+            case 4: SendWindowMessage(); break;
+            case 5: ChangeFile(); break;
+            case 6: SwitchFilter(); break;
+            case 7: ExitAll(); break;  // the host ends while the box or the dialog is up
+        }
+        CheckNow("after a nested call");
+    }
+    --depth;
+}
+
+// ---- settings ----
+
+HostedFilter* CallRunner::Driver::PickStart() { return starts[size_t(starts.size() > 1 && random.Chance(35) ? 1 : 0)]; }
+
+FilterKind CallRunner::Driver::KindOf(const HostedFilter* filter) const {
+    for (const Member& m : chain)
+        if (m.filter == filter) return m.kind;
+    return FilterKind::Invert;
+}
+
+ControlValues CallRunner::Driver::Controls(const HostedFilter* start) { return ReadControlValues(start->record); }
+
+std::string CallRunner::Driver::Describe(const HostedFilter* start) const {
+    const ControlValues c = Controls(start);
+    return Text(start == starts.front() ? "start" : "second start", " at ", c.x, ",", c.y, " ", c.width, "x",
+                c.height, " slot ", c.slot, " checks ", c.keepInside, c.preview, c.maskMode);
+}
+
+int32_t CallRunner::Driver::RegionValue(int track) {
+    const int32_t size = track % 2 == 0 ? width : height;
+    if (random.Chance(6)) return 0;
+    return random.Chance(85) ? random.Below(size + 8) : random.Below(kTrackUpperBounds[track] + 1);
+}
+
+// The slots named, with a usable file at their path.
+std::vector<int32_t> CallRunner::Driver::UsableSlots() {
+    std::vector<int32_t> slots;
+    for (int32_t i = 0; i < kSlotCount; ++i)
+        if (!expected.slotNames[size_t(i)].empty() && pool.KindAt(expected.slotPaths[size_t(i)]) == FileKind::Good)
+            slots.push_back(i);
+    return slots;
+}
+
+// The slots whose path holds a file that is no usable BMP: the message box's.
+std::vector<int32_t> CallRunner::Driver::UnusableSlots() {
+    std::vector<int32_t> slots;
+    for (int32_t i = 0; i < kSlotCount; ++i)
+        if (pool.KindAt(expected.slotPaths[size_t(i)]) == FileKind::Bad) slots.push_back(i);
+    return slots;
+}
+
+// Often a slot whose file is usable, where mask mode can hold, or one that brings the message box;
+// else any of the cases or any slot.
+int32_t CallRunner::Driver::SlotValue() {
+    const int roll = random.Below(100);
+    const std::vector<int32_t> slots = roll < 45 ? UsableSlots() : roll < 65 ? UnusableSlots() : std::vector<int32_t>{};
+    if (!slots.empty()) return slots[size_t(random.Below(int32_t(slots.size())))];
+    return roll < 85 ? random.Below(kCaseSlots) : roll < 92 ? 100 : random.Below(kSlotCount);
+}
+
+// One track or check box changed as the settings window does; UpdateSettings when notify.
+void CallRunner::Driver::ChangeSetting(bool notify) {
+    HostedFilter* start = PickStart();
+    const int roll = random.Below(100);
+    if (roll < 50) {
+        const int track = random.Below(4);
+        host->SetTrack(start, track, RegionValue(track), false);
+    } else if (roll < 66) {
+        host->SetTrack(start, kTrackSlot, SlotValue(), false);
+    } else if (roll < 84) {
+        host->SetCheck(start, kCheckBitmap, random.Chance(75) ? 1 : 0, false);
+    } else if (roll < 92) {
+        host->SetCheck(start, kCheckInsideOnly, random.Below(2), false);
+    } else {
+        host->SetCheck(start, kCheckPreview, random.Chance(30) ? 1 : 0, false);
+    }
+    if (notify)
+        CallUpdateSettings(start);
+    else
+        Trace("changed without UpdateSettings: " + Describe(start));
+}
+
+// A host that does not keep a track within its bounds: the value goes into the record as it is.
+void CallRunner::Driver::WriteUnclampedTrack() {
+    HostedFilter* start = PickStart();
+    const int track = random.Below(kTrackCount);
+    const int32_t values[] = {-1, -7, INT32_MIN, INT32_MAX, kTrackUpperBounds[track] + 1, 1025, 721};
+    start->trackValues[size_t(track)] = values[random.Below(7)];
+    expected.unclampedTracks = true;
+    unclamped = Unclamped{start, track, 1 + random.Below(8)};
+    if (random.Chance(70))
+        CallUpdateSettings(start);
+    else
+        Trace("written past its bounds: " + Describe(start));
+}
+
+bool CallRunner::Driver::WithinBounds(const HostedFilter* start) {
+    for (int i = 0; i < kTrackCount; ++i)
+        if (start->trackValues[size_t(i)] < 0 || start->trackValues[size_t(i)] > kTrackUpperBounds[i]) return false;
+    return true;
+}
+
+namespace {
+// A slot's name or path as the start filter reads it: none past the 101 slots.
+const std::string& SlotTextAt(const std::vector<std::string>& texts, int32_t slot) {
+    static const std::string kNone;
+    return slot >= 0 && slot < kSlotCount ? texts[size_t(slot)] : kNone;
+}
+}  // namespace
+
+const std::string& CallRunner::Driver::SlotNameAt(int32_t slot) const { return SlotTextAt(expected.slotNames, slot); }
+const std::string& CallRunner::Driver::SlotPathAt(int32_t slot) const { return SlotTextAt(expected.slotPaths, slot); }
+
+// Mask mode asked for on a slot whose file is no usable BMP: the message box comes up.
+void CallRunner::Driver::TickOnUnusableFile() {
+    HostedFilter* start = PickStart();
+    std::vector<int32_t> slots = UnusableSlots();
+    // None: spoil the file of a named slot that is not the one expected held.
+    for (int32_t i = 0; i < kCaseSlots && slots.empty(); ++i) {
+        const std::string& path = expected.slotPaths[size_t(i)];
+        if (path != held.heldPath && pool.Spoil(path)) slots.push_back(i);
+    }
+    if (slots.empty()) return;
+    host->SetTrack(start, kTrackSlot, slots[size_t(random.Below(int32_t(slots.size())))], false);
+    host->SetCheck(start, kCheckBitmap, 1, false);
+    CallUpdateSettings(start);
+}
+
+SettingsInput CallRunner::Driver::InputOf(const HostedFilter* start) const {
+    SettingsInput input{};
+    input.controls = Controls(start);
+    input.name = SlotNameAt(input.controls.slot);
+    input.path = SlotPathAt(input.controls.slot);
+    input.kind = pool.KindAt(input.path);
+    const PoolFile* file = pool.Find(input.path);
+    input.fileSize = file ? file->bytes.size() : 0;
+    input.maskBefore = Block().mask;
+    input.rightBefore = Block().right, input.bottomBefore = Block().bottom;
+    return input;
+}
+
+SettingsSeen CallRunner::Driver::Seen(int boxes) const {
+    const char* const* names = starts.front()->record.checkNames;
+    SettingsSeen seen{};
+    seen.maskMode = std::strcmp(names[kCheckInsideOnly], start_texts::kCheckWhiteOnly) == 0;
+    seen.mask = Block().mask;
+    seen.right = Block().right, seen.bottom = Block().bottom;
+    seen.boxes = boxes;
+    seen.heldBlocks = native_system::LiveBlocks(kNativeTemporaryMemory) - temporaryBlocksBefore;
+    seen.heldBytes = native_system::LiveBytes(kNativeTemporaryMemory) - temporaryBytesBefore;
+    return seen;
+}
+
+// UpdateSettings as the host calls it, and what must hold when it returns.
+void CallRunner::Driver::CallUpdateSettings(HostedFilter* start) {
+    Trace("UpdateSettings of " + Describe(start));
+    const int exitsBefore = exits, nestedBefore = figures.nestedCalls, boxesBefore = figures.messageBoxes;
+    const bool foretold = sharedRefusedFrom < 0 && temporaryRefusedFrom < 0;
+    const SettingsInput input = InputOf(start);
+    const SettingsOutcome outcome = PredictSettings(held, input);
+    if (expected.panelExpected) expected.currentSlot = input.controls.slot;
+    host->UpdateSettings(start);
+    expected.cornerKnown = false;      // a build places the mask's corner
+    if (exits != exitsBefore) return;  // ended meanwhile: the call did nothing more, not even the redraw
+    ++redraws[start];
+    const ControlValues c = Controls(start);
+    if (expected.panelExpected) expected.currentSlot = c.slot;
+    const SettingsSeen seen = Seen(figures.messageBoxes - boxesBefore);
+    expected.settingsKnown = true;
+    expected.settingsName = SlotNameAt(c.slot);
+    expected.settingsPath = SlotPathAt(c.slot);
+    if (c.maskMode != (seen.maskMode ? 1 : 0))
+        return Fault(Text("UpdateSettings left check box 2 at ", c.maskMode, " under ",
+                          seen.maskMode ? "mask" : "rectangle", " mode's names"));
+    if (seen.maskMode && expected.settingsName.empty()) return Fault("mask mode on a slot without a name");
+    if (!seen.maskMode) expected.rectangle = ExpectedRectangle{c.x, c.y, c.width, c.height};
+    if (foretold && figures.nestedCalls == nestedBefore) {
+        ++figures.predictedSettings;
+        const std::string wrong = OutcomeDifference(outcome, input, seen);
+        if (!wrong.empty()) return Fault("UpdateSettings left " + wrong + " for " + outcome.why);
+        held = outcome.record;
+    } else {
+        held = RecordFromSeen(seen, expected.settingsPath);
+    }
+}
+
+// ---- memory ----
+
+void CallRunner::Driver::RefuseMemory() {
+    if (refusalsLeft > 0) return AllowMemory();
+    const int kind = random.Chance(60) ? kNativeSharedMemory : kNativeTemporaryMemory;
+    const long long from = random.Chance(30) ? 0 : static_cast<long long>(sizeof(PixelYc)) * (50 + random.Below(3000));
+    native_system::RefuseMemory(kind, from);
+    (kind == kNativeSharedMemory ? sharedRefusedFrom : temporaryRefusedFrom) = from;
+    refusalsLeft = 1 + random.Below(20);
+    Trace(Text(kind == kNativeSharedMemory ? "shared" : "temporary", " memory refused from ", from, " bytes"));
+}
+
+void CallRunner::Driver::AllowMemory() {
+    native_system::AllowAllMemory();
+    sharedRefusedFrom = temporaryRefusedFrom = -1;
+    refusalsLeft = 0;
+}
+
+// ---- window messages and the file button ----
+
+void CallRunner::Driver::PressFileButton(uint32_t notification) {
+    NativeWindow* panel = Panel();
+    const bool opens = expected.panelExpected && panel && !dialogOpen;
+    Trace(opens ? "file button" : "file button, no dialog expected");
+    const size_t dialogsBefore = native_system::FileDialogCalls().size();
+    const int exitsBefore = exits;
+    if (opens) dialogOpen = true;
+    NativeSystemSendMessage(panel, kCommand, IDC_SELECT_FILE_BUTTON | notification << 16, 0);
+    if (native_system::FileDialogCalls().size() != dialogsBefore + (opens ? 1 : 0))
+        return Fault(opens ? "the button opened no dialog" : "a second dialog opened");
+    if (!opens) return;
+    dialogOpen = false;
+    const native_system::FileDialogCall& call = native_system::FileDialogCalls().back();
+    if (call.title != start_texts::kOpenDialogTitle || call.flags != 6) return Fault("another dialog opened");
+    // The pick goes to the slot current when the dialog closes; after an exit it is dropped. An
+    // answer longer than the dialog's buffers ends it without OK, as the system's does.
+    constexpr size_t kDialogBufferSize = 4096;  // the file dialog's name and path, terminator included
+    const bool fits = answer.name.size() < kDialogBufferSize && answer.path.size() < kDialogBufferSize;
+    if (!answer.ok || !fits || exits != exitsBefore || expected.currentSlot < 0 || expected.currentSlot >= kSlotCount)
+        return;
+    ++figures.picks;
+    constexpr size_t kValueLimit = kIniValueBufferSize - 1;  // what the store's reads and the dialog keep of a text
+    expected.slotNames[size_t(expected.currentSlot)] = answer.name.substr(0, kValueLimit);
+    expected.slotPaths[size_t(expected.currentSlot)] = answer.path.substr(0, kValueLimit);
+    Trace(Text("picked ", Shown(answer.name), " at ", Shown(answer.path), " into slot ", expected.currentSlot));
+}
+
+void CallRunner::Driver::SendWindowMessage() {
+    const Member& target = chain[size_t(random.Below(int32_t(chain.size())))];
+    auto* window = static_cast<NativeWindow*>(target.filter->record.settingsWindow);
+    const RangeStateBlock before = Block();
+    const size_t dialogsBefore = native_system::FileDialogCalls().size();
+    const int kind = random.Below(6);
+    if (kind <= 1) {
+        // RangeStateQuery as the apply filter sends it.
+        RangeStateReply reply = nullptr;
+        Trace("RangeStateQuery");
+        NativeSystemSendMessage(window, kRangeStateQuery, reinterpret_cast<uintptr_t>(&reply), 0);
+        const bool answers = target.kind == FilterKind::Start;
+        if (reply != (answers ? &Block() : nullptr)) return Fault("a wrong answer to the query");
+        if (answers) expected.activity = expected.preview == 1 ? 0 : (target.filter->active ? 1 : 0);
+        return;
+    }
+    if (kind == 2) {
+        Trace("RangeStateQuery without an address");
+        NativeSystemSendMessage(window, kRangeStateQuery, 0, 0);
+    } else if (kind == 3) {
+        uint32_t message = random.Below(0x10000);
+        if (message == kRangeStateQuery) message = kCommand;
+        Trace(Text("message ", message, " to a settings window"));
+        NativeSystemSendMessage(window, message, IDC_SELECT_FILE_BUTTON, intptr_t(random.Next()));
+    } else if (kind == 4) {
+        const uint32_t controls[] = {IDC_SLOT_LABEL, 0, 1, 0xFFFF};
+        const uint32_t control = controls[random.Below(4)];
+        Trace(Text("command ", control, " to the panel"));
+        NativeSystemSendMessage(Panel(), kCommand, control, 0);
+    } else {
+        // The button's command with a notification code in the high word still opens the dialog.
+        return PressFileButton(uint32_t(1 + random.Below(0xFFFF)));
+    }
+    if (std::memcmp(&before, &Block(), sizeof before) != 0 || native_system::FileDialogCalls().size() != dialogsBefore)
+        Fault("a message that is none of the start filter's changed something");
+}
+
+void CallRunner::Driver::SwitchFilter() {
+    const Member& m = chain[size_t(random.Below(int32_t(chain.size())))];
+    const bool on = random.Chance(75);
+    host->SetActive(m.filter, on);
+    Trace(Text(on ? "switched on: " : "switched off: ", m.filter->record.name ? m.filter->record.name : ""));
+}
+
+// A pool file changed on disk; the one expected held half the time.
+void CallRunner::Driver::ChangeFile() {
+    ++figures.fileChanges;
+    pool.Change(held.heldPath);
+}
