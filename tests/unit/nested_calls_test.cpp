@@ -11,7 +11,9 @@
 #include "start/bitmap/bitmap_file.h"
 #include "start/start_texts.h"
 #include "testhost/emulator/colour_conversion.h"
+#include "testhost/emulator/file_names.h"
 #include "tests/support/chain_cases.h"
+#include "tests/support/native_query.h"
 #include "tests/support/nested_calls.h"
 #include "tests/support/range_model.h"
 #include "tests/support/start_filter_fixture.h"
@@ -104,23 +106,6 @@ TEST_F(NestedCallsTest, AFrameDuringTheBoxSeesTheMaskAsItWasBuilt) {
     ExpectWhole("bad slot refused");
 }
 
-TEST_F(NestedCallsTest, AnExitDuringTheBoxEndsTheOuterCallWithNothingLeft) {
-    const int redraws = start->redrawCount;
-    TickMaskOnBadSlot([&] { host->ExitAll(); });
-    EXPECT_EQ(start->redrawCount, redraws) << "nothing to redraw after the exit";
-    EXPECT_EQ(StartLibrary.HeldBitmap.get(), nullptr);
-    EXPECT_EQ(StartLibrary.RangeState.mask, nullptr);
-    EXPECT_EQ(StartLibrary.RangeState.snapshot, nullptr);
-    EXPECT_EQ(native_system::LiveBlocks(kNativeTemporaryMemory), 0u);
-    EXPECT_EQ(native_system::LiveBlocks(kNativeSharedMemory), 0u);
-    // Started again, the filter works as usual.
-    host->InitFilter(start);
-    SetSlot(kGoodSlot, "good.bmp", folder + "/good.bmp");
-    host->SetTrack(start, kTrackSlot, kGoodSlot, false);
-    host->SetCheck(start, kCheckBitmap, 1);
-    ExpectWhole("after a new start");
-}
-
 TEST_F(NestedCallsTest, ABoxInsideABoxIsDecidedByTheNewestSettings) {
     // Inside the first box the width changes, which loads the bad file again: inside that
     // second box the user picks the other slot.
@@ -134,33 +119,52 @@ TEST_F(NestedCallsTest, ABoxInsideABoxIsDecidedByTheNewestSettings) {
     ExpectWhole("other slot from the innermost call");
 }
 
-TEST_F(NestedCallsTest, TheFileDialogOutlivesNestedCallsSecondClicksAndExit) {
-    // UpdateSettings and a frame while the dialog is open: the pick goes to the slot current when it closes,
-    // and a second click on the button opens nothing.
-    host->SetTrack(start, kTrackSlot, 5);
-    native_system::QueueFileDialogAnswer({true, "picked.bmp", folder + "/picked.bmp"});
-    native_system::WhileNextFileDialogOpen([&] {
-        host->SetTrack(start, kTrackSlot, 7);
-        HostFrame frame(4, 4, 4, 4);
-        host->ProcessFrame(start, frame);
-        PressSelectButton();
-    });
-    PressSelectButton();
-    EXPECT_EQ(native_system::FileDialogCalls().size(), 1u);
-    EXPECT_EQ(StartLibrary.BitmapSlots.fileNames[7], "picked.bmp");
-    EXPECT_TRUE(StartLibrary.BitmapSlots.fileNames[5].empty());
-    EXPECT_EQ(Label(), "7:picked.bmp");
+class NestedInModalLoops : public NestedCallsTest, public ::testing::WithParamInterface<NestedLoopCase> {
+protected:
+    NestedLoopChain Chain() {
+        NestedLoopChain chain{};
+        chain.host = host.get();
+        chain.start = start;
+        chain.insideTheBox = [this](std::function<void()> during) { TickMaskOnBadSlot(std::move(during)); };
+        chain.insideTheDialog = [this](std::function<void()> during, const std::string& path) {
+            native_system::QueueFileDialogAnswer({true, FileNameOf(path), path});
+            native_system::WhileNextFileDialogOpen(std::move(during));
+            PressSelectButton();
+        };
+        chain.pressButton = [this] { PressSelectButton(); };
+        chain.label = [this] { return Label(); };
+        chain.panelExists = [this] {
+            NativeWindow* window = SettingsWindow();
+            for (int i = 0; i < window->childCount; ++i)
+                if (NativeSystemFindChild(window->children[i], IDC_SELECT_FILE_BUTTON)) return true;
+            return false;
+        };
+        chain.range = [this] { return QueryRangeStateOf(*start); };
+        chain.goodPath = folder + "/good.bmp";
+        chain.latePath = folder + "/late.bmp";
+        chain.ordinaryRound = [this](const char* why) {
+            host->SetTrack(start, kTrackSlot, kGoodSlot, false);
+            host->SetCheck(start, kCheckBitmap, 1);
+            EXPECT_EQ(Check(kCheckBitmap), 1) << why;
+            ExpectWhole(why);
+        };
+        chain.dialogsOpened = [] { return native_system::FileDialogCalls().size(); };
+        chain.expectNothingHeld = [](const char* why) {
+            EXPECT_EQ(StartLibrary.HeldBitmap.get(), nullptr) << why;
+            EXPECT_EQ(native_system::LiveBlocks(kNativeTemporaryMemory), 0u) << why;
+            EXPECT_EQ(native_system::LiveBlocks(kNativeSharedMemory), 0u) << why;
+        };
+        return chain;
+    }
+};
 
-    // ExitFilter while the dialog is open: the panel is gone and the pick, too late to be saved, is dropped.
-    native_system::QueueFileDialogAnswer({true, "late.bmp", folder + "/late.bmp"});
-    native_system::WhileNextFileDialogOpen([&] { host->ExitAll(); });
-    PressSelectButton();
-    EXPECT_EQ(StartLibrary.FileSelectPanel, nullptr);
-    EXPECT_EQ(StartLibrary.BitmapSlots.fileNames[7], "picked.bmp");
-    std::string saved;
-    ASSERT_TRUE(start->store->Load("BmpFileName7", &saved));
-    EXPECT_EQ(saved, "picked.bmp");
+TEST_P(NestedInModalLoops, LeaveTheFilterWholeOrEnded) {
+    NestedLoopChain chain = Chain();
+    GetParam().run(chain);
 }
+
+INSTANTIATE_TEST_SUITE_P(Loops, NestedInModalLoops, ::testing::ValuesIn(NestedLoopCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(NestedCallsTest, RectangleEdgesPastTheIntegerRangeStopAtItsEnd) {
     // Values a host might pass without clamping: the edges saturate on both paths.
