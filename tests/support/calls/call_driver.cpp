@@ -9,7 +9,8 @@
 #include "pair/start_controls.h"
 #include "start/resource_ids.h"
 #include "start/start_texts.h"
-#include "start/start_library.h"
+#include "start/start_callbacks.h"
+#include "tests/support/native_query.h"
 #include "tests/support/test_host.h"
 
 using namespace start_controls;
@@ -24,6 +25,18 @@ bool TraceAsked() {
     const char* trace = std::getenv("VELMORA_CALLS_TRACE");
     return trace && *trace == '1';
 }
+
+// The start library's block as its answer to the query names it: one address for as long as the
+// library is loaded, so it is asked once, from a host of its own.
+const RangeStateBlock* AnsweredBlock() {
+    static const RangeStateBlock* const block = [] {
+        Host probe;
+        const RangeStateBlock* answer = QueryRangeStateOf(*probe.AddFilter(*StartFilterTable(), "start"));
+        ResetStartLibrary();
+        return answer;
+    }();
+    return block;
+}
 }  // namespace
 
 CallRunner::Driver::Driver(const std::string& folderPath, uint32_t seed, KernelLevel kernelLevel)
@@ -33,6 +46,7 @@ CallRunner::Driver::Driver(const std::string& folderPath, uint32_t seed, KernelL
       report(TraceAsked()),
       pool(folderPath, random, [this](const std::string& line) { Trace(line); },
            [this](const std::string& what) { Fault(what); }) {
+    if (!AnsweredBlock()) Fault("the start filter does not answer the query");
     ResetStartLibrary();
     ResetApplyLibrary();
     native_system::AllowAllMemory();
@@ -54,7 +68,10 @@ CallRunner::Driver::~Driver() {
     ResetApplyLibrary();
 }
 
-const RangeStateBlock& CallRunner::Driver::Block() { return StartLibrary.RangeState; }
+const RangeStateBlock& CallRunner::Driver::Block() {
+    static const RangeStateBlock kNone{};  // no answer came: every check of the block fails
+    return AnsweredBlock() ? *AnsweredBlock() : kNone;
+}
 
 NativeWindow* CallRunner::Driver::Panel() const {
     auto* parent = static_cast<NativeWindow*>(expected.panelParent);
