@@ -1,7 +1,8 @@
-// The random calls' driver, shared by the files that hold its jobs: the run and its
-// calls (call_driver.cpp), scenes, chains, starts and ends (scenes.cpp), the modal
-// loops' handlers (modal_loops.cpp), frames and their model (frames.cpp). The file
-// pool, the settings prediction and the reports are rooms of their own.
+// The random calls' driver, shared by the files that hold its jobs: the run, window
+// messages and the file button (call_driver.cpp), the settings calls (settings_calls.cpp),
+// scenes, chains, starts and ends (scenes.cpp), the modal loops' handlers
+// (modal_loops.cpp), frames and their model (frames.cpp). The file pool, the settings
+// prediction and the reports are rooms of their own.
 #pragma once
 
 #include <cstdint>
@@ -46,7 +47,7 @@ struct CallRunner::Driver {
     // The panel's window, found in the settings window it was added to; null when none is there.
     NativeWindow* Panel() const;
 
-    // ---- settings ----
+    // ---- settings (settings_calls.cpp) ----
     HostedFilter* PickStart();
     FilterKind KindOf(const HostedFilter* filter) const;
     static ControlValues Controls(const HostedFilter* start);
