@@ -4,8 +4,8 @@
 // The model keeps its own record of what it expects held and what the mask was built
 // for; it reads none of the library's own fields.
 //
-// Three rules below are where the model follows behaviour due to change; each is the
-// one place that says it: NegativeSides, AfterExitFilter and RegionOfFrame.
+// Three behaviours the settings road's table does not decide are each written once, so
+// that a change to one is one change here: NegativeSides, AfterExitFilter, RegionOfFrame.
 #pragma once
 
 #include <cstddef>
@@ -26,7 +26,7 @@ struct HeldRecord {
     int32_t builtWidth = 0, builtHeight = 0;
 };
 
-// ---- the rules due to change ----
+// ---- the three behaviours ----
 
 // A side past the tracks' lower bound. The build counts its pixels as 0 (an empty mask, as 0
 // gives); the size the settings road compares with the last build, and publishes as words 7
