@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "simd/kernel_level.h"
+
 struct CallFigures {
     int operations = 0;   // top-level calls
     int nestedCalls = 0;  // calls made from inside a message box or the file dialog
@@ -42,10 +44,12 @@ struct CallPlan {
 CallPlan CallPlanFromEnvironment();
 
 // One run in its own host, its files in folder, which no other run uses; the libraries are
-// reset before and after. VELMORA_CALLS_TRACE=1 prints every call as it is made.
+// reset before and after, and the row kernels of level (or the highest below it that this
+// CPU runs) are used after every InitFilter. VELMORA_CALLS_TRACE=1 prints every call as it
+// is made.
 class CallRunner {
 public:
-    CallRunner(const std::string& folder, uint32_t seed);
+    CallRunner(const std::string& folder, uint32_t seed, KernelLevel level = SupportedKernelLevel());
     ~CallRunner();
     CallRunner(const CallRunner&) = delete;
     CallRunner& operator=(const CallRunner&) = delete;
@@ -62,4 +66,5 @@ private:
 };
 
 // operations top-level calls, stopping at the first fault.
-CallFigures RunCalls(const std::string& folder, uint32_t seed, int operations);
+CallFigures RunCalls(const std::string& folder, uint32_t seed, int operations,
+                     KernelLevel level = SupportedKernelLevel());

@@ -4,6 +4,7 @@
 
 #include "pair/start_controls.h"
 #include "start/start_texts.h"
+#include "testhost/emulator/file_names.h"
 #include "tests/support/mask_model.h"
 
 using namespace start_controls;
@@ -67,4 +68,73 @@ void ExpectWholeMode(const HostedFilter& start, const RangeStateBlock& range, co
         ModelDecodedPicture(*picture), picture->width, int32_t(picture->rows.size()), range.right, range.bottom);
     for (size_t i = 0; i < expected.size(); ++i)
         ASSERT_EQ(range.mask[i].y, expected[i].y) << why << ": mask pixel " << i;
+}
+
+namespace {
+void ExpectHealthy(NestedLoopChain& chain, const char* why) {
+    if (chain.heapsValid) {
+        EXPECT_TRUE(chain.heapsValid()) << why;
+    }
+}
+
+// ExitFilter inside the box: nothing left, no redraw, and a start again works as usual.
+void ExitInsideTheBox(NestedLoopChain& chain) {
+    HostedFilter* start = chain.start;
+    const int redraws = start->redrawCount;
+    chain.insideTheBox([&] { start->record.exitFilter(&start->record); });
+    EXPECT_EQ(start->redrawCount, redraws) << "nothing to redraw after the exit";
+    ExpectHealthy(chain, "after the exit");
+    const RangeStateBlock* range = chain.range();
+    ASSERT_NE(range, nullptr);
+    EXPECT_EQ(range->snapshot, nullptr);
+    EXPECT_EQ(range->mask, nullptr);
+    if (chain.expectNothingHeld) chain.expectNothingHeld("after the exit");
+    chain.host->InitFilter(start);
+    chain.ordinaryRound("after a new start");
+}
+
+// Settings, a frame and a second click while the dialog is up: the pick goes to the slot current
+// when it closes, and the click opens nothing; ExitFilter while it is up: the panel goes, and the
+// pick, too late to be saved, is dropped.
+void CallsInsideTheDialog(NestedLoopChain& chain) {
+    Host& host = *chain.host;
+    HostedFilter* start = chain.start;
+    host.SetTrack(start, kTrackSlot, 5);
+    const std::string picked = FileNameOf(chain.goodPath);
+    bool ran = false;
+    chain.insideTheDialog(
+        [&] {
+            ran = true;
+            host.SetTrack(start, kTrackSlot, 7);
+            HostFrame frame(9, 6, 10, 6);
+            host.RunChain(frame);
+            chain.pressButton();
+        },
+        chain.goodPath);
+    EXPECT_TRUE(ran);
+    if (chain.dialogsOpened) {
+        EXPECT_EQ(chain.dialogsOpened(), 1u);
+    }
+    EXPECT_EQ(chain.label(), "7:" + picked) << "the pick goes to the slot current when the dialog closes";
+    ExpectHealthy(chain, "after the dialog");
+
+    chain.insideTheDialog([&] { start->record.exitFilter(&start->record); }, chain.latePath);
+    EXPECT_FALSE(chain.panelExists());
+    std::string saved;
+    ASSERT_TRUE(start->store->Load("BmpFileName7", &saved));
+    EXPECT_EQ(saved, picked);
+    ASSERT_TRUE(start->store->Load("BmpFileName5", &saved));
+    EXPECT_EQ(saved, "") << "slot 5 was current only when the dialog opened";
+    ExpectHealthy(chain, "after the exit");
+    host.InitFilter(start);
+    chain.ordinaryRound("after a new start");
+}
+}  // namespace
+
+const std::vector<NestedLoopCase>& NestedLoopCases() {
+    static const std::vector<NestedLoopCase> cases = {
+        {"AnExitInsideTheMessageBoxEndsTheOuterCallWithNothingLeft", ExitInsideTheBox},
+        {"TheFileDialogOutlivesNestedCallsASecondClickAndExit", CallsInsideTheDialog},
+    };
+    return cases;
 }

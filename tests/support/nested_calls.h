@@ -1,6 +1,7 @@
 // What the nested-call tests share, natively and under wine: the host callbacks
-// delivered from inside the message box of a slot's file that is no BMP, and the
-// check that the start filter is wholly in one mode afterwards.
+// delivered from inside the message box of a slot's file that is no BMP, the
+// ExitFilter and the calls delivered from inside the modal loops, and the check that
+// the start filter is wholly in one mode afterwards.
 #pragma once
 
 #include <cstdint>
@@ -34,3 +35,35 @@ const std::vector<NestedCallCase>& NestedCallCases();
 // built at words 7 x 8. picture is null when the current slot holds no picture.
 void ExpectWholeMode(const HostedFilter& start, const RangeStateBlock& range, const BmpPicture* picture,
                      const std::string& name, const char* why);
+
+// One runner's start filter (in InitFilter's state, the bad and the good slot filled) and
+// how that runner drives its modal loops and reads what they leave.
+struct NestedLoopChain {
+    Host* host;
+    HostedFilter* start;
+    // Check box 2 ticked on the bad slot: during runs inside its message box, which is then answered.
+    std::function<void(std::function<void()> during)> insideTheBox;
+    // The panel's button pressed: during runs while its file dialog is up, which then confirms path.
+    std::function<void(std::function<void()> during, const std::string& path)> insideTheDialog;
+    // The button pressed once more, from inside the dialog.
+    std::function<void()> pressButton;
+    std::function<std::string()> label;  // the panel's slot label
+    std::function<bool()> panelExists;
+    std::function<const RangeStateBlock*()> range;  // as the apply filter's query names it
+    std::string goodPath;                           // the good slot's file, which the dialog accepts
+    std::string latePath;                           // a file picked too late to be kept
+    // Mask mode on the good slot, and the filter whole in it (under wine a frame through the pair too).
+    std::function<void(const char* why)> ordinaryRound;
+    // Where the runner can count them (natively): file dialogs opened so far.
+    std::function<size_t()> dialogsOpened;
+    // Where the runner can tell (natively): no held file and no memory left of the library.
+    std::function<void(const char* why)> expectNothingHeld;
+    // Where the runner can tell (under wine): the process's heaps are whole.
+    std::function<bool()> heapsValid;
+};
+
+struct NestedLoopCase {
+    const char* name;  // letters and digits: it names a test
+    std::function<void(NestedLoopChain& chain)> run;
+};
+const std::vector<NestedLoopCase>& NestedLoopCases();

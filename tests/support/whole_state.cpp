@@ -73,9 +73,12 @@ void WholeStateChecker::Check(const ExpectedState& expected, std::vector<std::st
     }
 
     // The words describe the buffers, whose capacities are what the needs so far asked for.
+    // Negative sides, which only values past the tracks' bounds give, name an empty mask, not the
+    // product of two negatives.
     const bool negativeSize = r.right < 0 || r.bottom < 0;
+    const int64_t maskPixels = negativeSize ? 0 : int64_t(r.right) * r.bottom;
     if (r.mask && ((negativeSize && !expected.unclampedTracks) || s.MaskCapacity <= 0 ||
-                   int64_t(r.right) * r.bottom > int64_t(s.MaskCapacity)))
+                   maskPixels > int64_t(s.MaskCapacity)))
         fault(Text("a MaskBuffer of ", s.MaskCapacity, " pixels under words 7 and 8 of ", r.right, " x ", r.bottom));
     if (s.SnapshotCapacity != expected.snapshotCapacity)
         fault(Text("SnapshotCapacity ", s.SnapshotCapacity, ", the frames asked for ", expected.snapshotCapacity));

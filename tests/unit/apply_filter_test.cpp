@@ -119,7 +119,15 @@ TEST(ApplyCases, PreviewOrNoSnapshotOrStartSwitchedOffLeaveTheFrameAlone) {
         void (*arrange)(PairHost& pair, HostFrame& frame);
     };
     const Case cases[] = {
-        {"preview on", [](PairHost& pair, HostFrame&) { pair.host->SetCheck(pair.start, kCheckPreview, 1); }},
+        // A snapshot of another frame exists: an apply filter that ignored the preview would restore from it.
+        {"preview on after a snapshot",
+         [](PairHost& pair, HostFrame&) {
+             HostFrame earlier(4, 4, 4, 4);
+             for (size_t i = 0; i < earlier.pixels.size(); ++i) earlier.pixels[i].y = int16_t(3000 - i * 50);
+             pair.host->RunChain(earlier);
+             ASSERT_NE(StartLibrary.RangeState.snapshot, nullptr);
+             pair.host->SetCheck(pair.start, kCheckPreview, 1);
+         }},
         {"no memory for the snapshot",
          [](PairHost&, HostFrame&) { native_system::RefuseMemory(kNativeSharedMemory, 0); }},
         {"start filter switched off after a snapshot",

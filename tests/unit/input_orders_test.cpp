@@ -1,5 +1,6 @@
-// Orders of callbacks and slot files that a host and a user can give: the apply
-// filter's frame before any InitFilter, InitFilter twice, slot paths at and past the
+// Orders of callbacks and slot files that a host and a user can give: the orders both
+// runners share (tests/support/input_orders.*: the apply filter's frame before any
+// InitFilter, InitFilter twice), slot paths at and past the
 // system's path limit, devices, FIFOs and sockets as a slot's file, a file that may
 // not be read, and one locked by another process. Each ends in the filter's ordinary
 // answer or its one message box; none waits, crashes or builds a mask from anything
@@ -26,8 +27,9 @@
 #include "start/start_texts.h"
 #include "testhost/emulator/colour_conversion.h"
 #include "testhost/tools/file_paths.h"
+#include "tests/support/input_orders.h"
+#include "tests/support/native_query.h"
 #include "tests/support/slot_outcome.h"
-#include "tests/support/range_model.h"
 #include "tests/support/start_filter_fixture.h"
 
 namespace {
@@ -37,94 +39,67 @@ using namespace start_controls;
 // instead of the run's time limit.
 constexpr unsigned kSecondsBeforeHang = 30;
 
-std::vector<PixelYc> Patterned(const HostFrame& frame) {
-    std::vector<PixelYc> pixels(frame.pixels.size());
-    for (size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = PixelYc{int16_t(200 + 53 * i), int16_t(int(i % 5) * 40 - 80), int16_t(30 - int(i))};
-    return pixels;
-}
-
 // ---- Orders of callbacks ----
 
-class CallbackOrders : public ::testing::Test {
+class CallbackOrders : public ::testing::TestWithParam<InputOrderCase> {
 protected:
     void SetUp() override {
         ResetStartLibrary();
         ResetApplyLibrary();
         native_system::AllowAllMemory();
+        native_system::ResetRecords();
         alarm(kSecondsBeforeHang);
+        folder = MakeTemporaryFolder("input-orders");
+        ASSERT_FALSE(folder.empty());
     }
     void TearDown() override {
         alarm(0);
         ResetStartLibrary();
         ResetApplyLibrary();
     }
-    // Start, invert, apply, with none of them set up yet.
-    void AddChain() {
-        start = host.AddFilter(*StartFilterTable(), "start");
+    // Start, invert, apply, with none of them set up yet, and how the native system shows them.
+    InputOrderChain Chain() {
+        InputOrderChain chain{};
+        chain.host = &host;
+        chain.start = host.AddFilter(*StartFilterTable(), "start");
         host.AddFilter(BuiltinFilterTable(BuiltinKind::Invert));
-        apply = host.AddFilter(*ApplyFilterTable(), "apply");
+        chain.apply = host.AddFilter(*ApplyFilterTable(), "apply");
+        chain.folder = folder;
+        chain.separator = '/';
+        HostedFilter* start = chain.start;
+        chain.panels = [start] {
+            std::vector<WindowHandle> panels;
+            auto* window = static_cast<NativeWindow*>(start->record.settingsWindow);
+            for (int i = 0; i < window->childCount; ++i)
+                if (NativeSystemFindChild(window->children[i], IDC_SELECT_FILE_BUTTON)) panels.push_back(window->children[i]);
+            return panels;
+        };
+        chain.clientHeight = [](WindowHandle window) { return static_cast<NativeWindow*>(window)->clientHeight; };
+        chain.label = [](WindowHandle panel) {
+            const NativeWindow* label = NativeSystemFindChild(static_cast<NativeWindow*>(panel), IDC_SLOT_LABEL);
+            return std::string(label ? label->text : "<no label>");
+        };
+        chain.pick = [](WindowHandle panel, const std::string& path) {
+            native_system::QueueFileDialogAnswer({true, FileNameOf(path), path});
+            NativeSystemSendMessage(static_cast<NativeWindow*>(panel), 0x0111 /* WM_COMMAND */, IDC_SELECT_FILE_BUTTON, 0);
+        };
+        chain.range = [start] { return QueryRangeStateOf(*start); };
+        chain.bound = [] {
+            return InputOrderChain::Binding{ApplyLibrary.StartFilterRecord, ApplyLibrary.StartFilterWindow};
+        };
+        return chain;
     }
-    // One frame through the chain against the model of the rectangle at (1, 1), 3 x 2.
-    void ExpectRectangleChain(const char* why) {
-        HostFrame frame(6, 4, 8, 5);
-        frame.pixels = Patterned(frame);
-        const std::vector<PixelYc> saved = frame.pixels;
-        const std::vector<PixelYc> inverted = ModelInvertFilter(saved, 6, 4, 8);
-        EXPECT_EQ(host.RunChain(frame), (std::vector<int32_t>{1, 1, 1})) << why;
-        ModelRegion region;
-        region.x = 1, region.y = 1, region.width = 3, region.height = 2;
-        EXPECT_TRUE(SamePixels(frame.pixels, ModelApply(saved, inverted, 6, 4, 8, region))) << why;
-    }
-    void SetRectangle() {
-        host.SetTrack(start, kTrackX, 1);
-        host.SetTrack(start, kTrackY, 1);
-        host.SetTrack(start, kTrackWidth, 3);
-        host.SetTrack(start, kTrackHeight, 2);
-    }
+    std::string folder;
     Host host;
-    HostedFilter* start = nullptr;
-    HostedFilter* apply = nullptr;
 };
 
-TEST_F(CallbackOrders, TheApplyFiltersFrameBeforeAnyInitFilterReportsZeroAndLeavesTheFrame) {
-    AddChain();
-    HostFrame frame(6, 4, 8, 5);
-    frame.pixels = Patterned(frame);
-    const std::vector<PixelYc> saved = frame.pixels;
-    EXPECT_EQ(host.ProcessFrame(apply, frame), 0);
-    EXPECT_TRUE(SamePixels(frame.pixels, saved));
-
-    // The whole chain, the start filter's frame before its InitFilter too: the filter between acts everywhere.
-    EXPECT_EQ(host.RunChain(frame), (std::vector<int32_t>{1, 1, 0}));
-    EXPECT_TRUE(SamePixels(frame.pixels, ModelInvertFilter(saved, 6, 4, 8)));
-
-    // Once both are set up, the next frames are limited as usual.
-    host.InitAll();
-    SetRectangle();
-    ExpectRectangleChain("after InitFilter");
+TEST_P(CallbackOrders, EndInTheOrdinaryAnswer) {
+    InputOrderChain chain = Chain();
+    GetParam().run(chain);
 }
 
-TEST_F(CallbackOrders, TheApplyFiltersSecondInitFilterLooksTheStartFilterUpAgain) {
-    AddChain();
-    host.InitAll();
-    SetRectangle();
-    host.InitFilter(apply);
-    EXPECT_EQ(ApplyLibrary.StartFilterRecord, &start->record);
-    ExpectRectangleChain("bound again to the same start filter");
-
-    // The start filter leaves the host; the next InitFilter finds none and frames pass untouched.
-    host.Unload(start);
-    start = nullptr;
-    host.InitFilter(apply);
-    EXPECT_EQ(ApplyLibrary.StartFilterRecord, nullptr);
-    EXPECT_EQ(ApplyLibrary.StartFilterWindow, nullptr);
-    HostFrame frame(6, 4, 8, 5);
-    frame.pixels = Patterned(frame);
-    const std::vector<PixelYc> saved = frame.pixels;
-    EXPECT_EQ(host.ProcessFrame(apply, frame), 0);
-    EXPECT_TRUE(SamePixels(frame.pixels, saved));
-}
+INSTANTIATE_TEST_SUITE_P(Orders, CallbackOrders, ::testing::ValuesIn(InputOrderCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The start filter and a slot's file ----
 
@@ -435,58 +410,5 @@ TEST_F(UnreadableSlotFile, AFileLockedByAnotherProcessIsReadWithoutWaiting) {
     close(ready[0]);
     waitpid(holder, nullptr, 0);
     ExpectOwnMask(outcome, 120);
-}
-
-// ---- InitFilter twice ----
-
-int PanelsIn(NativeWindow* window) {
-    int panels = 0;
-    for (int i = 0; i < window->childCount; ++i)
-        if (NativeSystemFindChild(window->children[i], IDC_SELECT_FILE_BUTTON)) ++panels;
-    return panels;
-}
-
-class StartInitFilterTwice : public SlotFileTest {};
-
-// The second InitFilter reads the slots again but keeps the one panel: the window grows once.
-TEST_F(StartInitFilterTwice, ReadsTheSlotsAgainAndKeepsTheOnePanel) {
-    const std::string first = WriteBmp("first.bmp", Grey(40));
-    const std::string second = WriteBmp("second.bmp", Grey(200));
-    const int32_t heightBefore = SettingsWindow()->clientHeight;
-    Store("BmpFileName0", "first.bmp");
-    Store("BmpFilePath0", first);
-    host->InitFilter(start);
-    NativeWindow* panel = Panel();
-    ASSERT_NE(panel, nullptr);
-    const int32_t heightAfterFirst = SettingsWindow()->clientHeight;
-    EXPECT_EQ(heightAfterFirst, heightBefore + panel->clientHeight);
-    host->SetTrack(start, kTrackWidth, 1, false);
-    host->SetTrack(start, kTrackHeight, 1, false);
-    host->SetCheck(start, kCheckBitmap, 1);
-    ASSERT_NE(StartLibrary.RangeState.mask, nullptr);
-    EXPECT_EQ(StartLibrary.RangeState.mask[0].y, GreyY(40));
-
-    Store("BmpFileName0", "second.bmp");
-    Store("BmpFilePath0", second);
-    host->InitFilter(start);
-    EXPECT_EQ(Panel(), panel);
-    EXPECT_EQ(PanelsIn(SettingsWindow()), 1);
-    EXPECT_EQ(SettingsWindow()->clientHeight, heightAfterFirst);
-    EXPECT_EQ(Label(), "0:second.bmp");
-    // The mask is the first file's until the next UpdateSettings loads the slot's new one.
-    EXPECT_EQ(StartLibrary.RangeState.mask[0].y, GreyY(40));
-    host->UpdateSettings(start);
-    ASSERT_NE(StartLibrary.RangeState.mask, nullptr);
-    EXPECT_EQ(StartLibrary.RangeState.mask[0].y, GreyY(200));
-
-    // The kept panel still picks into the current slot, and ExitFilter removes it.
-    native_system::QueueFileDialogAnswer({true, "first.bmp", first});
-    PressSelectButton();
-    EXPECT_EQ(Label(), "0:first.bmp");
-    host->ExitAll();
-    EXPECT_EQ(PanelsIn(SettingsWindow()), 0);
-    std::string stored;
-    EXPECT_TRUE(start->store->Load("BmpFilePath0", &stored));
-    EXPECT_EQ(stored, first);
 }
 }  // namespace

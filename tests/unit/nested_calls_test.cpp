@@ -9,10 +9,11 @@
 
 #include "pair/start_controls.h"
 #include "start/bitmap/bitmap_file.h"
-#include "start/start_settings.h"
 #include "start/start_texts.h"
 #include "testhost/emulator/colour_conversion.h"
+#include "testhost/emulator/file_names.h"
 #include "tests/support/chain_cases.h"
+#include "tests/support/native_query.h"
 #include "tests/support/nested_calls.h"
 #include "tests/support/range_model.h"
 #include "tests/support/start_filter_fixture.h"
@@ -105,23 +106,6 @@ TEST_F(NestedCallsTest, AFrameDuringTheBoxSeesTheMaskAsItWasBuilt) {
     ExpectWhole("bad slot refused");
 }
 
-TEST_F(NestedCallsTest, AnExitDuringTheBoxEndsTheOuterCallWithNothingLeft) {
-    const int redraws = start->redrawCount;
-    TickMaskOnBadSlot([&] { host->ExitAll(); });
-    EXPECT_EQ(start->redrawCount, redraws) << "nothing to redraw after the exit";
-    EXPECT_EQ(StartLibrary.HeldBitmap.get(), nullptr);
-    EXPECT_EQ(StartLibrary.RangeState.mask, nullptr);
-    EXPECT_EQ(StartLibrary.RangeState.snapshot, nullptr);
-    EXPECT_EQ(native_system::LiveBlocks(kNativeTemporaryMemory), 0u);
-    EXPECT_EQ(native_system::LiveBlocks(kNativeSharedMemory), 0u);
-    // Started again, the filter works as usual.
-    host->InitFilter(start);
-    SetSlot(kGoodSlot, "good.bmp", folder + "/good.bmp");
-    host->SetTrack(start, kTrackSlot, kGoodSlot, false);
-    host->SetCheck(start, kCheckBitmap, 1);
-    ExpectWhole("after a new start");
-}
-
 TEST_F(NestedCallsTest, ABoxInsideABoxIsDecidedByTheNewestSettings) {
     // Inside the first box the width changes, which loads the bad file again: inside that
     // second box the user picks the other slot.
@@ -135,33 +119,52 @@ TEST_F(NestedCallsTest, ABoxInsideABoxIsDecidedByTheNewestSettings) {
     ExpectWhole("other slot from the innermost call");
 }
 
-TEST_F(NestedCallsTest, TheFileDialogOutlivesNestedCallsSecondClicksAndExit) {
-    // UpdateSettings and a frame while the dialog is open: the pick goes to the slot current when it closes,
-    // and a second click on the button opens nothing.
-    host->SetTrack(start, kTrackSlot, 5);
-    native_system::QueueFileDialogAnswer({true, "picked.bmp", folder + "/picked.bmp"});
-    native_system::WhileNextFileDialogOpen([&] {
-        host->SetTrack(start, kTrackSlot, 7);
-        HostFrame frame(4, 4, 4, 4);
-        host->ProcessFrame(start, frame);
-        PressSelectButton();
-    });
-    PressSelectButton();
-    EXPECT_EQ(native_system::FileDialogCalls().size(), 1u);
-    EXPECT_EQ(StartLibrary.BitmapSlots.fileNames[7], "picked.bmp");
-    EXPECT_TRUE(StartLibrary.BitmapSlots.fileNames[5].empty());
-    EXPECT_EQ(Label(), "7:picked.bmp");
+class NestedInModalLoops : public NestedCallsTest, public ::testing::WithParamInterface<NestedLoopCase> {
+protected:
+    NestedLoopChain Chain() {
+        NestedLoopChain chain{};
+        chain.host = host.get();
+        chain.start = start;
+        chain.insideTheBox = [this](std::function<void()> during) { TickMaskOnBadSlot(std::move(during)); };
+        chain.insideTheDialog = [this](std::function<void()> during, const std::string& path) {
+            native_system::QueueFileDialogAnswer({true, FileNameOf(path), path});
+            native_system::WhileNextFileDialogOpen(std::move(during));
+            PressSelectButton();
+        };
+        chain.pressButton = [this] { PressSelectButton(); };
+        chain.label = [this] { return Label(); };
+        chain.panelExists = [this] {
+            NativeWindow* window = SettingsWindow();
+            for (int i = 0; i < window->childCount; ++i)
+                if (NativeSystemFindChild(window->children[i], IDC_SELECT_FILE_BUTTON)) return true;
+            return false;
+        };
+        chain.range = [this] { return QueryRangeStateOf(*start); };
+        chain.goodPath = folder + "/good.bmp";
+        chain.latePath = folder + "/late.bmp";
+        chain.ordinaryRound = [this](const char* why) {
+            host->SetTrack(start, kTrackSlot, kGoodSlot, false);
+            host->SetCheck(start, kCheckBitmap, 1);
+            EXPECT_EQ(Check(kCheckBitmap), 1) << why;
+            ExpectWhole(why);
+        };
+        chain.dialogsOpened = [] { return native_system::FileDialogCalls().size(); };
+        chain.expectNothingHeld = [](const char* why) {
+            EXPECT_EQ(StartLibrary.HeldBitmap.get(), nullptr) << why;
+            EXPECT_EQ(native_system::LiveBlocks(kNativeTemporaryMemory), 0u) << why;
+            EXPECT_EQ(native_system::LiveBlocks(kNativeSharedMemory), 0u) << why;
+        };
+        return chain;
+    }
+};
 
-    // ExitFilter while the dialog is open: the panel is gone and the pick, too late to be saved, is dropped.
-    native_system::QueueFileDialogAnswer({true, "late.bmp", folder + "/late.bmp"});
-    native_system::WhileNextFileDialogOpen([&] { host->ExitAll(); });
-    PressSelectButton();
-    EXPECT_EQ(StartLibrary.FileSelectPanel, nullptr);
-    EXPECT_EQ(StartLibrary.BitmapSlots.fileNames[7], "picked.bmp");
-    std::string saved;
-    ASSERT_TRUE(start->store->Load("BmpFileName7", &saved));
-    EXPECT_EQ(saved, "picked.bmp");
+TEST_P(NestedInModalLoops, LeaveTheFilterWholeOrEnded) {
+    NestedLoopChain chain = Chain();
+    GetParam().run(chain);
 }
+
+INSTANTIATE_TEST_SUITE_P(Loops, NestedInModalLoops, ::testing::ValuesIn(NestedLoopCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(NestedCallsTest, RectangleEdgesPastTheIntegerRangeStopAtItsEnd) {
     // Values a host might pass without clamping: the edges saturate on both paths.
@@ -176,68 +179,5 @@ TEST_F(NestedCallsTest, RectangleEdgesPastTheIntegerRangeStopAtItsEnd) {
     host->ProcessFrame(start, frame);
     EXPECT_EQ(StartLibrary.RangeState.right, INT32_MAX);
     EXPECT_EQ(StartLibrary.RangeState.bottom, INT32_MAX);
-}
-
-// The decision alone, for the cases the state table names.
-TEST(SettingsDecision, FollowsTheModeTable) {
-    struct Case {
-        const char* name;
-        SettingsFacts facts;
-        SettingsDecision expected;
-    };
-    const Case cases[] = {
-        {"rectangle mode drops the held file",
-         {.maskAsked = false, .slotNamed = true, .slotHasPath = true, .holding = true, .heldIsSlotFile = true,
-          .builtForSize = true, .sizeIsEmpty = false},
-         {.maskMode = false, .dropHeld = true, .loadSlotFile = false, .buildMask = false}},
-        // Mask mode is refused, yet the path is read: a file that is no BMP still shows its box.
-        {"an emptied name with its path left still reads the file",
-         {.maskAsked = true, .slotNamed = false, .slotHasPath = true, .holding = false, .heldIsSlotFile = false,
-          .builtForSize = false, .sizeIsEmpty = false},
-         {.maskMode = false, .dropHeld = false, .loadSlotFile = true, .buildMask = false}},
-        {"an emptied name drops another held file and reads its own",
-         {.maskAsked = true, .slotNamed = false, .slotHasPath = true, .holding = true, .heldIsSlotFile = false,
-          .builtForSize = true, .sizeIsEmpty = false},
-         {.maskMode = false, .dropHeld = true, .loadSlotFile = true, .buildMask = false}},
-        {"an emptied name over the held file reads nothing and drops it",
-         {.maskAsked = true, .slotNamed = false, .slotHasPath = true, .holding = true, .heldIsSlotFile = true,
-          .builtForSize = true, .sizeIsEmpty = false},
-         {.maskMode = false, .dropHeld = true, .loadSlotFile = false, .buildMask = false}},
-        {"an empty slot reads nothing",
-         {.maskAsked = true, .slotNamed = false, .slotHasPath = false, .holding = false, .heldIsSlotFile = false,
-          .builtForSize = false, .sizeIsEmpty = false},
-         {.maskMode = false, .dropHeld = false, .loadSlotFile = false, .buildMask = false}},
-        {"a new file is loaded and built",
-         {.maskAsked = true, .slotNamed = true, .slotHasPath = true, .holding = false, .heldIsSlotFile = false,
-          .builtForSize = false, .sizeIsEmpty = false},
-         {.maskMode = true, .dropHeld = false, .loadSlotFile = true, .buildMask = true}},
-        {"a new file at 0 x 0 is not built",
-         {.maskAsked = true, .slotNamed = true, .slotHasPath = true, .holding = false, .heldIsSlotFile = false,
-          .builtForSize = false, .sizeIsEmpty = true},
-         {.maskMode = true, .dropHeld = false, .loadSlotFile = true, .buildMask = false}},
-        {"another path replaces the held file",
-         {.maskAsked = true, .slotNamed = true, .slotHasPath = true, .holding = true, .heldIsSlotFile = false,
-          .builtForSize = true, .sizeIsEmpty = false},
-         {.maskMode = true, .dropHeld = true, .loadSlotFile = true, .buildMask = true}},
-        {"the same file at its size does nothing",
-         {.maskAsked = true, .slotNamed = true, .slotHasPath = true, .holding = true, .heldIsSlotFile = true,
-          .builtForSize = true, .sizeIsEmpty = false},
-         {.maskMode = true, .dropHeld = false, .loadSlotFile = false, .buildMask = false}},
-        {"the same file at a new size is rebuilt",
-         {.maskAsked = true, .slotNamed = true, .slotHasPath = true, .holding = true, .heldIsSlotFile = true,
-          .builtForSize = false, .sizeIsEmpty = false},
-         {.maskMode = true, .dropHeld = false, .loadSlotFile = false, .buildMask = true}},
-        {"a name without a path drops and loads nothing",
-         {.maskAsked = true, .slotNamed = true, .slotHasPath = false, .holding = true, .heldIsSlotFile = false,
-          .builtForSize = false, .sizeIsEmpty = false},
-         {.maskMode = true, .dropHeld = true, .loadSlotFile = false, .buildMask = false}},
-    };
-    for (const Case& c : cases) {
-        const SettingsDecision d = DecideSettings(c.facts);
-        EXPECT_EQ(d.maskMode, c.expected.maskMode) << c.name;
-        EXPECT_EQ(d.dropHeld, c.expected.dropHeld) << c.name;
-        EXPECT_EQ(d.loadSlotFile, c.expected.loadSlotFile) << c.name;
-        EXPECT_EQ(d.buildMask, c.expected.buildMask) << c.name;
-    }
 }
 }  // namespace

@@ -1,7 +1,8 @@
 // Host calls in a random order from a seed, natively under the sanitizers: after every
 // call the state is whole, and every frame whose outcome the model knows matches it.
-// VELMORA_CALLS_OPERATIONS and VELMORA_CALLS_SEED make a longer run or repeat one;
-// VELMORA_CALLS_TRACE=1 prints the calls as they are made.
+// The run is made at each kernel level this CPU has. VELMORA_CALLS_OPERATIONS and
+// VELMORA_CALLS_SEED make a longer run or repeat one; VELMORA_CALLS_TRACE=1 prints the
+// calls as they are made.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,17 +11,35 @@
 
 #include "apply/apply_library.h"
 #include "start/start_library.h"
+#include "simd/kernel_level.h"
 #include "testhost/native/native_system.h"
 #include "tests/support/call_generator.h"
 #include "tests/support/temporary_folder.h"
 
 namespace {
-TEST(RandomCalls, EveryCallLeavesTheStateWholeAndFramesMatchTheModel) {
+const char* LevelName(KernelLevel level) {
+    switch (level) {
+        case KernelLevel::Plain: return "Plain";
+        case KernelLevel::Sse2: return "Sse2";
+        case KernelLevel::Avx2: return "Avx2";
+    }
+    return "";
+}
+
+class RandomCalls : public ::testing::TestWithParam<KernelLevel> {
+protected:
+    void SetUp() override {
+        if (UsableKernelLevel(GetParam()) != GetParam()) GTEST_SKIP() << "this CPU or OS does not run it";
+    }
+};
+
+TEST_P(RandomCalls, EveryCallLeavesTheStateWholeAndFramesMatchTheModel) {
     const CallPlan plan = CallPlanFromEnvironment();
     const std::string folder = MakeTemporaryFolder("calls");
     ASSERT_FALSE(folder.empty());
-    const CallFigures f = RunCalls(folder, plan.seed, plan.operations);
-    std::printf("random calls (seed %u): %s\n", unsigned(plan.seed), DescribeCalls(f).c_str());
+    const CallFigures f = RunCalls(folder, plan.seed, plan.operations, GetParam());
+    std::printf("random calls (seed %u, %s kernels): %s\n", unsigned(plan.seed), LevelName(GetParam()),
+                DescribeCalls(f).c_str());
     EXPECT_EQ(f.faults, 0) << f.firstFault;
     EXPECT_EQ(f.operations, plan.operations);
     if (plan.operations < 2000) return;
@@ -35,7 +54,11 @@ TEST(RandomCalls, EveryCallLeavesTheStateWholeAndFramesMatchTheModel) {
     EXPECT_GT(f.restarts, plan.operations / 200);
 }
 
-TEST(RandomCalls, OneSeedMakesOneRun) {
+INSTANTIATE_TEST_SUITE_P(Levels, RandomCalls,
+                         ::testing::Values(KernelLevel::Plain, KernelLevel::Sse2, KernelLevel::Avx2),
+                         [](const ::testing::TestParamInfo<KernelLevel>& info) { return LevelName(info.param); });
+
+TEST(RandomCallRuns, OneSeedMakesOneRun) {
     // Each run in a folder of its own: the files one run leaves are no part of another.
     const std::string first = MakeTemporaryFolder("calls-again"), second = MakeTemporaryFolder("calls-again"),
                       third = MakeTemporaryFolder("calls-again");
@@ -48,7 +71,7 @@ TEST(RandomCalls, OneSeedMakesOneRun) {
 }
 
 // The checks are live: each fault, made by hand in a state the calls reached, is reported.
-TEST(RandomCalls, TheChecksFindAStateThatIsNotWhole) {
+TEST(RandomCallRuns, TheChecksFindAStateThatIsNotWhole) {
     void* leaked = nullptr;
     WindowHandle boundWindow = nullptr;
     struct Case {

@@ -1,5 +1,5 @@
-// The native input cases on the real DLLs in our host under wine: the apply filter's
-// frame before any InitFilter, InitFilter twice with real windows, slot paths around
+// The native input cases on the real DLLs in our host under wine: the orders both
+// runners share (tests/support/input_orders.*) with real windows, slot paths around
 // MAX_PATH, device names and \\.\ paths as a slot's file, a file the system will not
 // open for reading, and one that another program holds without sharing. Each ends in
 // the filter's ordinary answer; none shows a box, waits, crashes or builds a mask from
@@ -27,9 +27,9 @@
 #include "testhost/emulator/builtin_filters.h"
 #include "testhost/emulator/colour_conversion.h"
 #include "testhost/emulator/host.h"
-#include "tests/support/slot_outcome.h"
 #include "tests/support/bmp_fixture.h"
-#include "tests/support/range_model.h"
+#include "tests/support/input_orders.h"
+#include "tests/support/slot_outcome.h"
 #include "tests/support/temporary_folder.h"
 #include "tests/wine/dialog_driver.h"
 #include "tests/wine/wine_test_support.h"
@@ -117,13 +117,6 @@ int32_t ClientHeight(HWND window) {
     return rect.bottom;
 }
 
-std::vector<PixelYc> Patterned(const HostFrame& frame) {
-    std::vector<PixelYc> pixels(frame.pixels.size());
-    for (size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = PixelYc{int16_t(200 + 53 * i), int16_t(int(i % 5) * 40 - 80), int16_t(30 - int(i))};
-    return pixels;
-}
-
 // 1 x 1, 24 bits, of one grey.
 std::vector<uint8_t> Grey(uint32_t level) { return MakeBmp(Picture(24, 1, {{level * 0x010101u}})); }
 
@@ -140,7 +133,7 @@ bool WriteLongPath(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 // ---- Orders of callbacks ----
 
-class InputOrdersUnderWine : public ::testing::Test {
+class InputOrdersUnderWine : public ::testing::TestWithParam<InputOrderCase> {
 protected:
     void SetUp() override {
         folder = MakeTemporaryFolder("input-orders");
@@ -154,21 +147,30 @@ protected:
     void TearDown() override {
         if (host) host->ExitAll();
     }
-    void SetRectangle() {
-        host->SetTrack(start, kTrackX, 1);
-        host->SetTrack(start, kTrackY, 1);
-        host->SetTrack(start, kTrackWidth, 3);
-        host->SetTrack(start, kTrackHeight, 2);
-    }
-    void ExpectRectangleChain(const char* why) {
-        HostFrame frame(6, 4, 8, 5);
-        frame.pixels = Patterned(frame);
-        const std::vector<PixelYc> saved = frame.pixels;
-        EXPECT_EQ(host->RunChain(frame), (std::vector<int32_t>{1, 1, 1})) << why;
-        ModelRegion region;
-        region.x = 1, region.y = 1, region.width = 3, region.height = 2;
-        EXPECT_TRUE(SamePixels(frame.pixels, ModelApply(saved, ModelInvertFilter(saved, 6, 4, 8), 6, 4, 8, region)))
-            << why;
+    // The chain and how the real windows show it.
+    InputOrderChain Chain() {
+        InputOrderChain chain{};
+        chain.host = host.get();
+        chain.start = start;
+        chain.apply = apply;
+        chain.folder = folder;
+        chain.separator = '\\';
+        HostedFilter* filter = start;
+        chain.panels = [filter] {
+            std::vector<WindowHandle> panels;
+            for (HWND panel : PanelsOf(filter)) panels.push_back(panel);
+            return panels;
+        };
+        chain.clientHeight = [](WindowHandle window) { return ClientHeight(static_cast<HWND>(window)); };
+        chain.label = [](WindowHandle panel) { return ControlText(static_cast<HWND>(panel), IDC_SLOT_LABEL); };
+        chain.pick = [](WindowHandle panel, const std::string& path) {
+            DialogDriver driver(kOpenTitle, [&](HWND dialog) { TypePathAndConfirm(dialog, path); });
+            SendMessageA(static_cast<HWND>(panel), WM_COMMAND, MAKEWPARAM(IDC_SELECT_FILE_BUTTON, BN_CLICKED), 0);
+            EXPECT_TRUE(driver.Acted()) << "no file dialog";
+        };
+        chain.range = [filter] { return QueryRangeState(filter); };
+        chain.destroyed = [](WindowHandle window) { return !IsWindow(static_cast<HWND>(window)); };
+        return chain;
     }
     HangWatch hangWatch{60};
     std::string folder;
@@ -177,63 +179,14 @@ protected:
     HostedFilter* apply = nullptr;
 };
 
-TEST_F(InputOrdersUnderWine, TheApplyFiltersFrameBeforeAnyInitFilterReportsZeroAndLeavesTheFrame) {
-    HostFrame frame(6, 4, 8, 5);
-    frame.pixels = Patterned(frame);
-    const std::vector<PixelYc> saved = frame.pixels;
-    EXPECT_EQ(host->ProcessFrame(apply, frame), 0);
-    EXPECT_TRUE(SamePixels(frame.pixels, saved));
-    // The start filter's frame before its InitFilter too: the filter between acts everywhere.
-    EXPECT_EQ(host->RunChain(frame), (std::vector<int32_t>{1, 1, 0}));
-    EXPECT_TRUE(SamePixels(frame.pixels, ModelInvertFilter(saved, 6, 4, 8)));
-
-    host->InitAll();
-    SetRectangle();
-    ExpectRectangleChain("after InitFilter");
+TEST_P(InputOrdersUnderWine, EndInTheOrdinaryAnswer) {
+    InputOrderChain chain = Chain();
+    GetParam().run(chain);
+    if (!chain.start) start = nullptr;  // unloaded by the case
 }
 
-TEST_F(InputOrdersUnderWine, TheStartFiltersSecondInitFilterReadsTheSlotsAgainAndKeepsTheOnePanel) {
-    const std::string first = folder + "\\first.bmp", second = folder + "\\second.bmp";
-    ASSERT_TRUE(WriteBytes(first, Grey(40)));
-    ASSERT_TRUE(WriteBytes(second, Grey(200)));
-    const int32_t heightBefore = ClientHeight(SettingsWindowOf(start));
-    start->store->Save("BmpFileName0", "first.bmp");
-    start->store->Save("BmpFilePath0", first);
-    host->InitFilter(start);
-    const std::vector<HWND> panels = PanelsOf(start);
-    ASSERT_EQ(panels.size(), 1u);
-    const int32_t heightAfterFirst = ClientHeight(SettingsWindowOf(start));
-    EXPECT_EQ(heightAfterFirst, heightBefore + ClientHeight(panels[0]));
-    EXPECT_EQ(ControlText(panels[0], IDC_SLOT_LABEL), "0:first.bmp");
-
-    start->store->Save("BmpFileName0", "second.bmp");
-    start->store->Save("BmpFilePath0", second);
-    host->InitFilter(start);
-    EXPECT_EQ(PanelsOf(start), panels);
-    EXPECT_EQ(ClientHeight(SettingsWindowOf(start)), heightAfterFirst);
-    EXPECT_EQ(ControlText(panels[0], IDC_SLOT_LABEL), "0:second.bmp");
-
-    host->ExitAll();
-    EXPECT_TRUE(PanelsOf(start).empty());
-    EXPECT_FALSE(IsWindow(panels[0]));
-}
-
-TEST_F(InputOrdersUnderWine, TheApplyFiltersSecondInitFilterLooksTheStartFilterUpAgain) {
-    host->InitAll();
-    SetRectangle();
-    host->InitFilter(apply);
-    ExpectRectangleChain("bound again to the same start filter");
-
-    // The start filter leaves the host; the next InitFilter finds none and frames pass untouched.
-    host->Unload(start);
-    start = nullptr;
-    host->InitFilter(apply);
-    HostFrame frame(6, 4, 8, 5);
-    frame.pixels = Patterned(frame);
-    const std::vector<PixelYc> saved = frame.pixels;
-    EXPECT_EQ(host->ProcessFrame(apply, frame), 0);
-    EXPECT_TRUE(SamePixels(frame.pixels, saved));
-}
+INSTANTIATE_TEST_SUITE_P(Orders, InputOrdersUnderWine, ::testing::ValuesIn(InputOrderCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The start filter and a slot's file ----
 

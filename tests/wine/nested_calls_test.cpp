@@ -146,57 +146,44 @@ std::vector<NestedCallCase> WineCases() {
 INSTANTIATE_TEST_SUITE_P(Calls, InsideTheMessageBox, ::testing::ValuesIn(WineCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(NestedCalls, ExitFilterInsideTheMessageBoxLeavesNothingAndAStartAgainWorks) {
-    InsideTheBox([&] { start->record.exitFilter(&start->record); });
-    EXPECT_TRUE(HeapsValid());
-    const int32_t* words = Words();
-    ASSERT_NE(words, nullptr);
-    EXPECT_EQ(words[9], 0);
-    EXPECT_EQ(words[10], 0);
-    host->InitFilter(start);
-    OrdinaryRound();
+class InsideTheModalLoops : public NestedCalls, public ::testing::WithParamInterface<NestedLoopCase> {
+protected:
+    NestedLoopChain Chain() {
+        NestedLoopChain chain{};
+        chain.host = host;
+        chain.start = start;
+        chain.insideTheBox = [this](std::function<void()> during) { InsideTheBox(std::move(during)); };
+        chain.insideTheDialog = [this](std::function<void()> during, const std::string& path) {
+            HWND panel = PanelOf(SettingsWindow());
+            ASSERT_NE(panel, nullptr);
+            InsideNextModal nested(
+                kOpenTitle, [&](HWND) { during(); }, [&](HWND dialog) { TypePathAndConfirm(dialog, path); });
+            SendMessageA(panel, WM_COMMAND, MAKEWPARAM(IDC_SELECT_FILE_BUTTON, BN_CLICKED), 0);
+            ASSERT_TRUE(nested.Ran()) << "no file dialog";
+        };
+        chain.pressButton = [this] {
+            SendMessageA(PanelOf(SettingsWindow()), WM_COMMAND, MAKEWPARAM(IDC_SELECT_FILE_BUTTON, BN_CLICKED), 0);
+        };
+        chain.label = [this] {
+            char label[64] = {};
+            GetWindowTextA(GetDlgItem(PanelOf(SettingsWindow()), IDC_SLOT_LABEL), label, sizeof label);
+            return std::string(label);
+        };
+        chain.panelExists = [this] { return PanelOf(SettingsWindow()) != nullptr; };
+        chain.range = [this] { return QueryRangeState(start); };
+        chain.goodPath = goodPath;
+        chain.latePath = folder + "\\late.bmp";
+        chain.ordinaryRound = [this](const char*) { OrdinaryRound(); };
+        chain.heapsValid = HeapsValid;
+        return chain;
+    }
+};
+
+TEST_P(InsideTheModalLoops, LeaveTheFilterWholeOrEnded) {
+    NestedLoopChain chain = Chain();
+    GetParam().run(chain);
 }
 
-TEST_F(NestedCalls, InsideTheFileDialogSettingsFramesASecondClickAndExit) {
-    HWND panel = PanelOf(SettingsWindow());
-    ASSERT_NE(panel, nullptr);
-    host->SetTrack(start, kTrackSlot, 5);
-    int dialogsDuring = 0;
-    {
-        InsideNextModal nested(
-            kOpenTitle,
-            [&](HWND) {
-                host->SetTrack(start, kTrackSlot, 7);
-                HostFrame frame(9, 6, 10, 6);
-                host->RunChain(frame);
-                // A second click while the dialog is open opens nothing.
-                SendMessageA(panel, WM_COMMAND, MAKEWPARAM(IDC_SELECT_FILE_BUTTON, BN_CLICKED), 0);
-                dialogsDuring = 1;
-            },
-            [&](HWND dialog) { TypePathAndConfirm(dialog, goodPath); });
-        SendMessageA(panel, WM_COMMAND, MAKEWPARAM(IDC_SELECT_FILE_BUTTON, BN_CLICKED), 0);
-        ASSERT_TRUE(nested.Ran()) << "no file dialog";
-    }
-    EXPECT_EQ(dialogsDuring, 1);
-    char label[64] = {};
-    GetWindowTextA(GetDlgItem(panel, IDC_SLOT_LABEL), label, sizeof label);
-    EXPECT_STREQ(label, "7:good.bmp") << "the pick goes to the slot current when the dialog closes";
-    EXPECT_TRUE(HeapsValid());
-
-    // ExitFilter while the dialog is open: the panel goes, the late pick is dropped, nothing crashes.
-    {
-        InsideNextModal nested(
-            kOpenTitle, [&](HWND) { start->record.exitFilter(&start->record); },
-            [&](HWND dialog) { TypePathAndConfirm(dialog, folder + "\\late.bmp"); });
-        SendMessageA(panel, WM_COMMAND, MAKEWPARAM(IDC_SELECT_FILE_BUTTON, BN_CLICKED), 0);
-        ASSERT_TRUE(nested.Ran()) << "no file dialog";
-    }
-    EXPECT_EQ(PanelOf(SettingsWindow()), nullptr);
-    std::string saved;
-    ASSERT_TRUE(start->store->Load("BmpFileName7", &saved));
-    EXPECT_EQ(saved, "good.bmp");
-    EXPECT_TRUE(HeapsValid());
-    host->InitFilter(start);
-    OrdinaryRound();
-}
+INSTANTIATE_TEST_SUITE_P(Loops, InsideTheModalLoops, ::testing::ValuesIn(NestedLoopCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 }  // namespace
