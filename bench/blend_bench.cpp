@@ -5,7 +5,7 @@
 // load on the memory moves all alike. Before timing, the plug-in's frame is
 // checked equal to the peer's and the plain kernels' frame. Native and as
 // velmora-blend-bench.exe under wine:
-//   velmora_blend_bench [csv path]
+//   velmora_blend_bench --csv=PATH
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "apply/range_apply.h"
+#include "bench/bench_arguments.h"
 #include "bench/bench_cpu.h"
 #include "bench/bench_scenes.h"
 #include "bench/blend_peer.h"
@@ -157,7 +158,8 @@ Row Measure(Frames& frames, const MaskKind& mask, bool whiteKept, PeerBlendRowFn
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* csvPath = argc > 1 ? argv[1] : "blend-bench.csv";
+    const std::string csvPath = TakeCsvPath(&argc, argv, false);
+    if (csvPath.empty()) return 2;
     const KernelLevel fast = SupportedKernelLevel();
     std::printf("CPU: %s\nblend, peer and floor at %s; each ratio the median of its rounds' ratios, all in this run\n",
                 BenchCpuModel().c_str(), fast == KernelLevel::Avx2 ? "AVX2" : "SSE2");
@@ -187,7 +189,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::FILE* csv = std::fopen(csvPath, "w");
+    std::FILE* csv = std::fopen(csvPath.c_str(), "w");
     if (csv)
         std::fprintf(csv, "width,height,mask,blend,ns_per_pixel,ratio_to_peer,ratio_to_floor,ratio_to_memcpy,"
                           "peer_ns_per_pixel,peer_ratio_to_memcpy,floor_ns_per_pixel\n");
