@@ -248,8 +248,9 @@ int main(int argc, char** argv) {
         std::printf("%-48s %-12s %7.1f %9.2f %9.2f %7.2f\n", r.file.c_str(), r.road.c_str(), r.megabytes, r.loadMs,
                     r.readMs, r.toRead);
         if (csv)
-            std::fprintf(csv, "%s,%s,%.1f,%.3f,%.3f,%.3f\n", r.file.c_str(), r.road.c_str(), r.megabytes, r.loadMs,
-                         r.readMs, r.toRead);
+            // Quoted: a file's name holds commas.
+            std::fprintf(csv, "\"%s\",%s,%.1f,%.3f,%.3f,%.3f\n", r.file.c_str(), r.road.c_str(), r.megabytes,
+                         r.loadMs, r.readMs, r.toRead);
     }
     if (csv) std::fclose(csv);
     return csv ? 0 : 1;
