@@ -6,7 +6,7 @@
 // ratios, so that a neighbour's load on the memory moves all alike. Before timing, the plug-in's frame is
 // checked equal to the peer's and the plain kernels' frame. Native and as
 // velmora-blend-bench.exe under wine:
-//   velmora_blend_bench [csv path]
+//   velmora_blend_bench --csv=PATH
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "apply/range_apply.h"
+#include "bench/bench_arguments.h"
 #include "bench/bench_cpu.h"
 #include "bench/bench_scenes.h"
 #include "bench/blend_peer.h"
@@ -165,7 +166,8 @@ Row Measure(Frames& frames, const MaskKind& mask, bool whiteKept, KernelLevel le
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* csvPath = argc > 1 ? argv[1] : "blend-bench.csv";
+    const std::string csvPath = TakeCsvPath(&argc, argv, false);
+    if (csvPath.empty()) return 2;
     const KernelLevel fast = SupportedKernelLevel();
     std::printf("CPU: %s\nblend, peer and floor at %s%s; each ratio the median of its rounds' ratios, all in this"
                 " run\n", BenchCpuModel().c_str(), NameOf(fast), fast == KernelLevel::Avx2 ? ", then at SSE2" : "");
@@ -198,7 +200,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::FILE* csv = std::fopen(csvPath, "w");
+    std::FILE* csv = std::fopen(csvPath.c_str(), "w");
     if (csv)
         std::fprintf(csv, "width,height,mask,blend,level,ns_per_pixel,ratio_to_peer,ratio_to_floor,ratio_to_memcpy,"
                           "peer_ns_per_pixel,peer_ratio_to_memcpy,floor_ns_per_pixel\n");

@@ -4,7 +4,7 @@
 // built Velmora.auf and ticking ビットマップ on a slot that holds the file, so
 // that UpdateSettings loads it and builds the mask. Each ratio is the median of
 // the rounds' ratios. Natively and as velmora-load-bench.exe under wine:
-//   velmora_load_bench [csv path]
+//   velmora_load_bench --csv=PATH
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_arguments.h"
 #include "bench/bench_cpu.h"
 #include "pair/start_controls.h"
 #include "start/bitmap/bitmap_file.h"
@@ -185,7 +186,8 @@ Row Measure(const std::string& name, const std::string& road, const std::string&
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* csvPath = argc > 1 ? argv[1] : "load-bench.csv";
+    const std::string csvPath = TakeCsvPath(&argc, argv, false);
+    if (csvPath.empty()) return 2;
     std::printf("CPU: %s\n", BenchCpuModel().c_str());
     struct Case {
         std::string name;
@@ -239,15 +241,16 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::FILE* csv = std::fopen(csvPath, "w");
+    std::FILE* csv = std::fopen(csvPath.c_str(), "w");
     if (csv) std::fprintf(csv, "file,road,mib,load_ms,read_ms,ratio_to_read\n");
     std::printf("%-48s %-12s %7s %9s %9s %7s\n", "file", "road", "MiB", "load ms", "read ms", "x read");
     for (const Row& r : rows) {
         std::printf("%-48s %-12s %7.1f %9.2f %9.2f %7.2f\n", r.file.c_str(), r.road.c_str(), r.megabytes, r.loadMs,
                     r.readMs, r.toRead);
         if (csv)
-            std::fprintf(csv, "%s,%s,%.1f,%.3f,%.3f,%.3f\n", r.file.c_str(), r.road.c_str(), r.megabytes, r.loadMs,
-                         r.readMs, r.toRead);
+            // Quoted: a file's name holds commas.
+            std::fprintf(csv, "\"%s\",%s,%.1f,%.3f,%.3f,%.3f\n", r.file.c_str(), r.road.c_str(), r.megabytes,
+                         r.loadMs, r.readMs, r.toRead);
     }
     if (csv) std::fclose(csv);
     return csv ? 0 : 1;

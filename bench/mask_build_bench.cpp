@@ -3,7 +3,7 @@
 // Each case times the plain road (decode the whole picture, then scale) and the
 // plug-in's build in the mask's size in the same run, and reports their ratio.
 // Whole loads are load_bench.cpp's.
-//   velmora_mask_build_bench [csv path]
+//   velmora_mask_build_bench --csv=PATH
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/bench_arguments.h"
 #include "start/bitmap/bitmap_file.h"
 #include "start/bitmap/bitmap_layout.h"
 #include "start/bitmap/bmp_header.h"
@@ -55,7 +56,9 @@ Figures Measure(const std::function<void()>& build, int runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::FILE* csv = std::fopen(argc > 1 ? argv[1] : "mask-build.csv", "w");
+    const std::string csvPath = TakeCsvPath(&argc, argv, false);
+    if (csvPath.empty()) return 2;
+    std::FILE* csv = std::fopen(csvPath.c_str(), "w");
     if (!csv) return 1;
     std::fprintf(csv, "picture_width,picture_height,bits,mask_width,mask_height,road,host_calls,pixels_converted,"
                       "median_ms,ratio_to_whole\n");

@@ -2,19 +2,20 @@
 // repetitions, reported as ns per pixel and as a ratio to memcpy of the frame,
 // which each benchmark times after every frame of its kernel. The table goes to
 // stdout, Google Benchmark's own report of every repetition to stderr.
-//   velmora_bench [--csv=path] [benchmark options]
+//   velmora_bench --csv=PATH [benchmark options]
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "bench/bench_arguments.h"
+#include "bench/bench_cpu.h"
 #include "bench/bench_scenes.h"
 
 namespace {
@@ -30,6 +31,17 @@ public:
     // Colours on a terminal only: a redirected log gets plain text.
     MedianCollector() : ConsoleReporter(isatty(fileno(stderr)) ? OO_ColorTabular : OO_Tabular) {
         SetOutputStream(&std::cerr);
+        SetErrorStream(&std::cerr);
+    }
+    // In place of the library's own context, which warns that the library was built as DEBUG: Debian's is
+    // (without NDEBUG), but every time here is this program's clock around one frame, handed over as
+    // manual time, so none of the library's code runs inside a timing.
+    bool ReportContext(const Context& context) override {
+        name_field_width_ = context.name_field_width;
+        printed_header_ = false;
+        prev_counters_.clear();
+        GetErrorStream() << "CPU: " << BenchCpuModel() << "; each time is this program's clock around one frame\n";
+        return true;
     }
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
@@ -49,16 +61,10 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string csvPath = "bench-results.csv";
-    std::vector<char*> rest;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--csv=", 6) == 0)
-            csvPath = argv[i] + 6;
-        else
-            rest.push_back(argv[i]);
-    }
-    int restCount = int(rest.size());
-    benchmark::Initialize(&restCount, rest.data());
+    const std::string csvPath = TakeCsvPath(&argc, argv, true);
+    if (csvPath.empty()) return 2;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
     PrintKernelLevels();
 
     for (const SceneSize& size : BenchSceneSizes())
