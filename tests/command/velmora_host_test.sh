@@ -119,32 +119,20 @@ else
 fi
 
 # Under wine the command's hook also hears of boxes that other programs show while it runs: it
-# answers none of them. VELMORA_FOREIGN_BOX shows one (and cancels it itself after 3 s); the case
-# counts only when the box came while the command was running, which is tried up to three times.
+# answers none of them. VELMORA_FOREIGN_BOX runs the command and holds it, once it has loaded the
+# apply filter, until its own box is up; it cancels the box itself after the command has ended.
 if [ ${#runner[@]} -gt 0 ] && [ -n "${VELMORA_FOREIGN_BOX:-}" ]; then
-  make_bmp "$work/long.bmp" 4000 3000
-  tried=no
-  for attempt in 1 2 3; do
-    rm -f "$work/box-shown"
-    "${runner[@]}" "$VELMORA_FOREIGN_BOX" 700 "$work/box-shown" >/dev/null 2>&1 &
-    box=$!
-    "${runner[@]}" "$program" --input "$work/long.bmp" --output "$work/long-out.bmp" >/dev/null 2>"$work/err" &
-    pid=$!
-    while [ ! -e "$work/box-shown" ] && kill -0 "$box" 2>/dev/null; do sleep 0.01; done
-    kill -0 "$pid" 2>/dev/null && running=yes || running=no
-    wait "$pid"
-    status=$?
-    wait "$box"
-    closed=$?
-    echo "another program's box (attempt $attempt, shown while the command ran: $running): command status $status, box closed by button $closed"
-    [ "$running" = yes ] || continue
-    tried=yes
-    [ "$status" = 0 ] || fail "the command ended with $status while another program's box was shown"
-    grep -q "Another program" "$work/err" && fail "the command answered another program's box: $(cat "$work/err")"
-    [ "$closed" = 2 ] || fail "another program's box was closed with button $closed, not by its own Cancel"
-    break
-  done
-  [ "$tried" = yes ] || fail "another program's box never came while the command ran"
+  rm -f "$work/box-report"
+  timeout 120 "${runner[@]}" "$VELMORA_FOREIGN_BOX" "$work/box-report" VelmoraExe.auf "$program" \
+    --input "$work/in.bmp" --output "$work/box-out.bmp" >/dev/null 2>"$work/err"
+  status=$?
+  report="$(tr -d '\r' <"$work/box-report" 2>/dev/null)"
+  echo "another program's box: status $status, ${report:-no report}"
+  [ "$status" = 0 ] || fail "the program that shows another program's box ended with $status"
+  [[ "$report" =~ ^held\ yes, ]] || fail "the command never loaded the apply filter while another program's box was to come"
+  [[ "$report" =~ ,\ command\ 0, ]] || fail "the command did not end with 0 while another program's box was shown"
+  grep -q "Another program" "$work/err" && fail "the command answered another program's box: $(cat "$work/err")"
+  [[ "$report" =~ ,\ box\ 2$ ]] || fail "another program's box was not closed by its own Cancel"
 fi
 
 # Ctrl-C reaches the whole foreground process group: the program gets a group of
