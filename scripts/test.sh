@@ -75,7 +75,7 @@ case_reasons() {  # log
       for (i = 1; i <= kept; i++) print "    " reason[i]
       name = ""
     }
-    function keep(text) { if (kept < 10) reason[++kept] = text }
+    function keep(text) { if (kept < 12) reason[++kept] = text }
     /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / {
       flush()
       if ($0 !~ /\*\*\*/) next
@@ -93,7 +93,7 @@ case_reasons() {  # log
     {
       last[++seen % 5] = $0
       if (after > 0) { after--; if ($0 == "" || $0 ~ /^\[/) after = 0; else keep("  " $0) }
-      if ($0 ~ /: Failure$/) { keep($0); after = 3 }
+      if ($0 ~ /: Failure$/) { keep($0); after = 6 }
       else if ($0 ~ /^\[  FAILED  \] .*\([0-9]+ ms\)$/ || $0 ~ /^FAILED: / || $0 ~ /runtime error:|^SUMMARY: |ERROR: [A-Za-z]*Sanitizer|Unhandled (exception|page fault)|the case waited for more than/) keep($0)
     }
     END { flush() }
