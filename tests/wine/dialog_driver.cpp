@@ -49,8 +49,9 @@ void DialogDriver::Run() {
             // Answered once the test's thread takes messages again: in the dialog's modal loop,
             // its set-up done.
             SendMessageA(dialog, WM_NULL, 0, 0);
-            act_(dialog);
+            // Before act: its click lets the test's thread go on and ask.
             acted_ = true;
+            act_(dialog);
             // Whatever act did, the dialog must go: cancel it if it is still there.
             const DWORD acted = GetTickCount();
             while (IsWindow(dialog) && GetTickCount() - acted < kGoneMs) Sleep(50);
