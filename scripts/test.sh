@@ -27,7 +27,14 @@ line() {  # stage, text[, seconds]
   fi
 }
 
-# Runs a step with its output in a log; on failure shows the log's end.
+# A failure's own words under its stage line: the lines of LOG that match PATTERN (the first
+# few), or its last lines when none does, and where the whole of it is.
+say_why() {  # log, pattern
+  { grep -E -m 15 "$2" "$1" || tail -n 15 "$1"; } | sed 's/^/    /' >&2
+  echo "    full output: $1" >&2
+}
+
+# Runs a step with its output in a log.
 step() {  # stage, log name, command...
   local stage="$1" log="$logs/$2.log" began=$SECONDS
   shift 2
@@ -35,10 +42,62 @@ step() {  # stage, log name, command...
     line "$stage" "done" $((SECONDS - began))
     return 0
   fi
-  line "$stage" "FAILED, see $log" $((SECONDS - began))
-  tail -n 25 "$log" | sed 's/^/    /' >&2
+  line "$stage" "FAILED" $((SECONDS - began))
+  say_why "$log" '(^|[^a-z])(fatal )?error[: ]|^FAILED: |CMake Error'
   failed=$((failed + 1))
   return 1
+}
+
+# A stage that counts as one test: it passes when its command does; SUMMARY prints what it
+# did from its log, and PATTERN picks the lines that say why it failed.
+one_test() {  # stage, log name, summary function, pattern, command...
+  local stage="$1" log="$logs/$2.log" summary="$3" pattern="$4" began=$SECONDS
+  shift 4
+  if "$@" >"$log" 2>&1; then
+    passed=$((passed + 1))
+    line "$stage" "1 of 1 passed ($("$summary" "$log"))" $((SECONDS - began))
+  else
+    failed=$((failed + 1))
+    line "$stage" "0 of 1 passed; 1 FAILED" $((SECONDS - began))
+    say_why "$log" "$pattern"
+  fi
+}
+
+# From a ctest log, each failed case's name and its own reason lines, a few each: a shell case's
+# FAILED: lines, gtest's assertion (the Failure line and what follows it) and its [  FAILED  ]
+# line, a sanitizer's report, a watchdog's word; else the last lines of its output.
+case_reasons() {  # log
+  awk '
+    function flush(   i) {
+      if (name == "") return
+      print "  " name " (" how "):"
+      if (kept == 0) for (i = (seen > 5 ? seen - 4 : 1); i <= seen; i++) print "    " last[i % 5]
+      for (i = 1; i <= kept; i++) print "    " reason[i]
+      name = ""
+    }
+    function keep(text) { if (kept < 12) reason[++kept] = text }
+    /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / {
+      flush()
+      if ($0 !~ /\*\*\*/) next
+      name = $0
+      sub(/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: /, "", name)
+      how = name
+      sub(/ .*/, "", name)
+      sub(/^[^*]*\*+/, "", how)
+      sub(/ +[0-9.]+ sec$/, "", how)
+      kept = 0; seen = 0; after = 0
+      next
+    }
+    /^[0-9]+% tests passed/ || /^The following tests/ { flush(); next }
+    name == "" { next }
+    {
+      last[++seen % 5] = $0
+      if (after > 0) { after--; if ($0 == "" || $0 ~ /^\[/) after = 0; else keep("  " $0) }
+      if ($0 ~ /: Failure$/) { keep($0); after = 6 }
+      else if ($0 ~ /^\[  FAILED  \] .*\([0-9]+ ms\)$/ || $0 ~ /^FAILED: / || $0 ~ /runtime error:|^SUMMARY: |ERROR: [A-Za-z]*Sanitizer|Unhandled (exception|page fault)|the case waited for more than/) keep($0)
+    }
+    END { flush() }
+  ' "$1"
 }
 
 # ctest counts the cases: its last line says how many ran and how many failed.
@@ -49,7 +108,8 @@ tests() {  # stage, log name, build folder, ctest options...
   local result total failures
   result="$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)"
   if [ -z "$result" ]; then
-    line "$stage" "no test ran, see $log" $((SECONDS - began))
+    line "$stage" "no test ran" $((SECONDS - began))
+    say_why "$log" '^CMake Error|[Ee]rror'
     failed=$((failed + 1))
     return
   fi
@@ -60,10 +120,14 @@ tests() {  # stage, log name, build folder, ctest options...
   if [ "$failures" = 0 ]; then
     line "$stage" "$total of $total passed" $((SECONDS - began))
   else
-    line "$stage" "$((total - failures)) of $total passed; $failures FAILED, see $log" $((SECONDS - began))
-    sed -n '/The following tests FAILED/,$p' "$log" | sed 's/^/    /' >&2
+    line "$stage" "$((total - failures)) of $total passed; $failures FAILED" $((SECONDS - began))
+    case_reasons "$log" | sed 's/^/  /' >&2
+    echo "    full output: $log" >&2
   fi
 }
+
+same_files() { echo "$(grep -c '^same: ' "$1") files the same from two folders"; }
+executions() { grep -oE '[0-9]+ executions' "$1" | head -1; }
 
 configure() {  # build folder, toolchain, options...
   local folder="$1" toolchain="$2"
@@ -100,29 +164,13 @@ if step "windows build" windows-build configure build/windows cmake/mingw-i686.c
 
   # The release again from a copy of the sources in build/reproducible, later,
   # compared byte for byte with the one just built.
-  began=$SECONDS
-  if python3 tests/release/reproducible_build_test.py --source . --first build/windows --work build/reproducible \
-      --jobs "$jobs" >"$logs/reproducible.log" 2>&1; then
-    passed=$((passed + 1))
-    line reproducible "1 of 1 passed ($(grep -c '^same: ' "$logs/reproducible.log") files the same from two folders)" \
-      $((SECONDS - began))
-  else
-    failed=$((failed + 1))
-    line reproducible "FAILED, see $logs/reproducible.log" $((SECONDS - began))
-    { grep '^FAIL' "$logs/reproducible.log" || tail -n 25 "$logs/reproducible.log"; } | sed 's/^/    /' >&2
-  fi
+  one_test reproducible reproducible same_files '^FAIL' python3 -B tests/release/reproducible_build_test.py \
+    --source . --first build/windows --work build/reproducible --jobs "$jobs"
 fi
 
 line fuzz "running for $fuzz_seconds s..."
-began=$SECONDS
-if scripts/fuzz.sh "$fuzz_seconds" >"$logs/fuzz.log" 2>&1; then
-  passed=$((passed + 1))
-  line fuzz "1 of 1 passed ($(grep -oE '[0-9]+ executions' "$logs/fuzz.log" | head -1))" $((SECONDS - began))
-else
-  failed=$((failed + 1))
-  line fuzz "FAILED, see $logs/fuzz.log" $((SECONDS - began))
-  tail -n 25 "$logs/fuzz.log" | sed 's/^/    /' >&2
-fi
+one_test fuzz fuzz executions 'ERROR|SUMMARY|runtime error|invariant broken|Test unit written|FAILED' \
+  scripts/fuzz.sh "$fuzz_seconds"
 
 echo
 echo "took $(((SECONDS - started) / 60)) min $(((SECONDS - started) % 60)) s"

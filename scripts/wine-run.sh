@@ -61,17 +61,16 @@ start_display() {
   display="${DISPLAY:-}"
   display_pid=0
   [ -n "$display" ] && return 0
-  # Xvfb picks a free number and writes it to fd 3.
-  local number_file
-  number_file="$(mktemp)"
-  setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" 9>&- </dev/null >/dev/null 2>&1 &
+  # Xvfb picks a free number and writes it to fd 3, a FIFO read until it has (or has ended);
+  # the minute only ends a display that never comes up.
+  local fifo_folder number=""
+  fifo_folder="$(mktemp -d)"
+  mkfifo "$fifo_folder/number"
+  setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo_folder/number" 9>&- </dev/null >/dev/null 2>&1 &
   display_pid=$!
-  for _ in $(seq 100); do
-    [ -s "$number_file" ] && break
-    sleep 0.1
-  done
-  display=":$(tr -d '\n' <"$number_file")"
-  rm -f "$number_file"
+  read -r -t 60 number <"$fifo_folder/number"
+  rm -rf "$fifo_folder"
+  display=":$number"
   if [ "$display" = ":" ]; then
     kill "$display_pid" 2>/dev/null
     echo "wine-run: Xvfb did not start" >&2

@@ -59,17 +59,15 @@ bool ParseArguments(int argc, char** argv, ScreenshotOptions* options) {
     return !options->output.empty();
 }
 
-// Lets the windows paint themselves before they are captured.
-void PumpMessages(DWORD milliseconds) {
-    const DWORD end = GetTickCount() + milliseconds;
+// Paints the window, frame and controls, before it is captured: what is posted to the thread
+// first, then every part of it at once, in this call.
+void PaintNow(HWND window) {
     MSG message;
-    while (GetTickCount() < end) {
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
-        Sleep(10);
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
     }
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
 // The whole window, frame and caption included, through its own painting.
@@ -162,7 +160,7 @@ int main(int argc, char** argv) {
         HWND window = static_cast<HWND>(start->record.settingsWindow);
         SetWindowPos(window, HWND_TOP, 40, 40, 0, 0, SWP_NOSIZE);
         ShowSettingsWindow(start);
-        PumpMessages(500);
+        PaintNow(window);
         RgbImage image;
         std::string error;
         if (!CaptureWindow(window, &image)) {

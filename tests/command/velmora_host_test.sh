@@ -137,38 +137,72 @@ else
 fi
 
 # Under wine the command's hook also hears of boxes that other programs show while it runs: it
-# answers none of them. VELMORA_FOREIGN_BOX shows one (and cancels it itself after 3 s); the case
-# counts only when the box came while the command was running, which is tried up to three times.
-if [ ${#runner[@]} -gt 0 ] && [ -n "${VELMORA_FOREIGN_BOX:-}" ]; then
-  make_bmp "$work/long.bmp" 4000 3000
-  tried=no
-  for attempt in 1 2 3; do
-    rm -f "$work/box-shown"
-    "${runner[@]}" "$VELMORA_FOREIGN_BOX" 700 "$work/box-shown" >/dev/null 2>&1 &
-    box=$!
-    "${runner[@]}" "$program" --input "$work/long.bmp" --output "$work/long-out.bmp" >/dev/null 2>"$work/err" &
-    pid=$!
-    while [ ! -e "$work/box-shown" ] && kill -0 "$box" 2>/dev/null; do sleep 0.01; done
-    kill -0 "$pid" 2>/dev/null && running=yes || running=no
-    wait "$pid"
-    status=$?
-    wait "$box"
-    closed=$?
-    echo "another program's box (attempt $attempt, shown while the command ran: $running): command status $status, box closed by button $closed"
-    [ "$running" = yes ] || continue
-    tried=yes
-    [ "$status" = 0 ] || fail "the command ended with $status while another program's box was shown"
-    grep -q "Another program" "$work/err" && fail "the command answered another program's box: $(cat "$work/err")"
-    [ "$closed" = 2 ] || fail "another program's box was closed with button $closed, not by its own Cancel"
-    break
-  done
-  [ "$tried" = yes ] || fail "another program's box never came while the command ran"
+# answers none of them. VELMORA_COMMAND_HOLDER runs the command and holds it, once it has loaded
+# the apply filter, until another program's box is up; it cancels the box after the command ended.
+if [ ${#runner[@]} -gt 0 ]; then
+  rm -f "$work/box-report"
+  timeout 120 "${runner[@]}" "${VELMORA_COMMAND_HOLDER:?the wine case needs VELMORA_COMMAND_HOLDER}" box \
+    "$work/box-report" VelmoraExe.auf "$program" --input "$work/in.bmp" --output "$work/box-out.bmp" >/dev/null \
+    2>"$work/err"
+  status=$?
+  report="$(tr -d '\r' <"$work/box-report" 2>/dev/null)"
+  echo "another program's box: status $status, ${report:-no report}"
+  [ "$status" = 0 ] || fail "the program that shows another program's box ended with $status"
+  [[ "$report" =~ ^held\ yes, ]] || fail "the command never loaded the apply filter while another program's box was to come"
+  [[ "$report" =~ ,\ command\ 0, ]] || fail "the command did not end with 0 while another program's box was shown"
+  grep -q "Another program" "$work/err" && fail "the command answered another program's box: $(cat "$work/err")"
+  [[ "$report" =~ ,\ box\ 2$ ]] || fail "another program's box was not closed by its own Cancel"
 fi
 
 # Ctrl-C reaches the whole foreground process group: the program gets a group of
 # its own, with SIGINT not ignored, as job control starts it (a script's background
-# jobs otherwise ignore SIGINT). It is interrupted while it runs the pair over a
-# large picture, once the start filter is loaded (its memory map says so).
+# jobs otherwise ignore SIGINT). It is interrupted where it is held, so that nothing
+# but Ctrl-C can end it: natively in writing its picture to a FIFO that the test
+# reads no further than the first bytes; under wine VELMORA_COMMAND_HOLDER keeps it
+# at the apply filter's entry, ignores Ctrl-C itself and reports the command's status.
+# After two minutes a watchdog ends a command that Ctrl-C did not.
+mkfifo "$work/held"
+rm -f "$work/held-report"
+set -m
+if [ ${#runner[@]} -gt 0 ]; then
+  "${runner[@]}" "$VELMORA_COMMAND_HOLDER" keep "$work/held-report" VelmoraExe.auf "$program" \
+    --input "$work/in.bmp" --output "$work/held-out.bmp" >"$work/held" 2>/dev/null &
+else
+  "$program" --input "$work/in.bmp" --output "$work/held" >/dev/null 2>&1 &
+fi
+pid=$!
+set +m
+( trap 'exit 0' TERM; sleep 120 & wait $!; kill -KILL -- "-$pid" ) >/dev/null 2>&1 &
+watchdog=$!
+held=""
+if [ ${#runner[@]} -gt 0 ]; then
+  exec 8<"$work/held"
+  read -r held <&8  # its "held", or nothing once it has ended without
+  held="${held%$'\r'}"
+else
+  exec 8<>"$work/held"
+  IFS= read -r -N 2 held <&8  # the first bytes of its picture
+  [ "$held" = BM ] && held=held
+fi
+kill -INT -- "-$pid" 2>/dev/null
+wait "$pid"
+status=$?
+kill "$watchdog" 2>/dev/null
+exec 8<&-
+if [ ${#runner[@]} -gt 0 ]; then
+  report="$(tr -d '\r' <"$work/held-report" 2>/dev/null)"
+  echo "Ctrl-C while held (${held:-not held}): holder status $status, ${report:-no report}"
+  [ "$held" = held ] && [[ "$report" =~ ^held\ yes, ]] || fail "the command ended before it was held at the apply filter"
+  [ "$status" = 137 ] && fail "Ctrl-C did not end the command: the watchdog did"
+  [[ "$report" =~ ,\ command\ 130$ ]] || fail "Ctrl-C ended the command with ${report##*command }, not 130"
+  [ -e "$work/held-out.bmp" ] && fail "Ctrl-C before the write left an output"
+else
+  echo "Ctrl-C while held (${held:-not held}): status $status"
+  [ "$held" = held ] || fail "the command ended before it wrote its picture"
+  [ "$status" = 137 ] && fail "Ctrl-C did not end the command: the watchdog did"
+  [ "$status" = 130 ] || fail "Ctrl-C ended the command with $status, not 130"
+fi
+
 python3 - "$work/large.bmp" <<'PYTHON'
 import struct, sys
 width, height = 6000, 4000
@@ -178,30 +212,10 @@ with open(sys.argv[1], "wb") as f:
             struct.pack("<iiiHHIIiiII", 40, width, height, 1, 24, 0, stride * height, 2835, 2835, 0, 0))
     f.truncate(54 + stride * height)
 PYTHON
-set -m
-"${runner[@]}" "$program" --input "$work/large.bmp" --output "$work/large-out.bmp" >/dev/null 2>&1 &
-pid=$!
-set +m
-loaded=no
-for _ in $(seq 3000); do
-  if grep -q "Velmora" "/proc/$pid/maps" 2>/dev/null; then
-    loaded=yes
-    break
-  fi
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.01
-done
-kill -INT -- "-$pid" 2>/dev/null
-wait "$pid"
-status=$?
-echo "Ctrl-C while running (start filter loaded: $loaded): status $status"
-[ "$loaded" = yes ] || fail "the command ended before it loaded the start filter"
-[ "$status" = 130 ] || fail "Ctrl-C ended the command with $status, not 130"
-[ -e "$work/large-out.bmp" ] && fail "Ctrl-C before the write left an output"
-
 # Ctrl-C once the new file is being written: whenever it lands, no new file is left, and the
-# status says whether the output is there (130: not written; 0: written whole). Tried until the
-# interrupt came while the new file was seen, up to three times.
+# status says whether the output is there (130: not written; 0: written whole). The checks hold
+# wherever the interrupt lands, so its moment decides nothing; it is sent once the new file is
+# seen, tried up to three times to land inside the write (the unit tests hold each stage of it).
 hit=no
 for attempt in 1 2 3; do
   rm -f "$work/large-out.bmp"
@@ -233,7 +247,7 @@ for attempt in 1 2 3; do
     break
   fi
 done
-[ "$hit" = yes ] || fail "the command's new file was never seen while it wrote it"
+echo "Ctrl-C while writing: the new file seen before the interrupt: $hit"
 
 [ "$failures" = 0 ] && echo "all cases passed"
 exit $((failures > 0))

@@ -19,6 +19,8 @@ import sys
 import time
 import zipfile
 
+# The module beside this one is read from source: no cache in the source tree.
+sys.dont_write_bytecode = True
 from pe_file import PeFile
 
 GUIDE_NAME = "Velmora-guide-ja.txt"

@@ -18,6 +18,8 @@ import sys
 import time
 import zipfile
 
+# The module beside this one is read from source: no cache in the source tree.
+sys.dont_write_bytecode = True
 from pe_file import PeFile
 
 SUMS = "SHA256SUMS.txt"

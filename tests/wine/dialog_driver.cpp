@@ -6,6 +6,7 @@ namespace {
 constexpr char kDialogClass[] = "#32770";
 constexpr int kFileNameCombo = 0x47C;  // cmb13
 constexpr int kFileNameEdit = 0x480;   // edt1
+constexpr DWORD kGoneMs = 60000;       // for a dialog that act should have closed
 
 BOOL CALLBACK CloseDialog(HWND window, LPARAM) {
     char name[16] = {};
@@ -45,12 +46,15 @@ void DialogDriver::Run() {
     while (GetTickCount() - started < timeoutMs_) {
         HWND dialog = FindWindowA(kDialogClass, title_.c_str());
         if (dialog && IsWindowVisible(dialog)) {
-            Sleep(300);  // let the dialog finish its set-up
-            act_(dialog);
+            // Answered once the test's thread takes messages again: in the dialog's modal loop,
+            // its set-up done.
+            SendMessageA(dialog, WM_NULL, 0, 0);
+            // Before act: its click lets the test's thread go on and ask.
             acted_ = true;
+            act_(dialog);
             // Whatever act did, the dialog must go: cancel it if it is still there.
             const DWORD acted = GetTickCount();
-            while (IsWindow(dialog) && GetTickCount() - acted < 5000) Sleep(50);
+            while (IsWindow(dialog) && GetTickCount() - acted < kGoneMs) Sleep(50);
             if (IsWindow(dialog)) PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
             return;
         }

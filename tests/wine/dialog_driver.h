@@ -1,6 +1,7 @@
 // Drives a modal dialog of the test's own thread from a second thread: waits for
-// it by class and title, acts on it, and closes whatever is left open on failure,
-// so that no test can hang on a dialog.
+// it by class and title, acts on it once its modal loop runs, and closes whatever
+// is left open on failure, so that no test can hang on a dialog. The limits only
+// end a case that would otherwise wait for ever.
 #pragma once
 
 #include <windows.h>
@@ -13,7 +14,7 @@
 class DialogDriver {
 public:
     // act runs on the driver's thread once the dialog is visible.
-    DialogDriver(std::string title, std::function<void(HWND dialog)> act, DWORD timeoutMs = 15000);
+    DialogDriver(std::string title, std::function<void(HWND dialog)> act, DWORD timeoutMs = 60000);
     ~DialogDriver();  // waits for the driver's thread
     bool Acted() const { return acted_; }
 

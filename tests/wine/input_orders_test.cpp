@@ -428,13 +428,15 @@ public:
         release_ = CreateEventA(nullptr, TRUE, FALSE, releaseName);
         std::string command(1, '"');
         command.append(ProgramFolder()).append("\\velmora-file-holder.exe\" \"").append(path).append("\" ");
-        command.append(readyName).append(" ").append(releaseName);
+        command.append(readyName).append(" ").append(releaseName).append(" ");
+        command.append(std::to_string(GetCurrentProcessId()));
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
         if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process_))
             return;
         HANDLE either[] = {ready_, process_.hProcess};
-        holding_ = WaitForMultipleObjects(2, either, FALSE, 30000) == WAIT_OBJECT_0;
+        // The case's HangWatch ends a holder that never comes.
+        holding_ = WaitForMultipleObjects(2, either, FALSE, INFINITE) == WAIT_OBJECT_0;
     }
     ~FileHolder() {
         Release();
@@ -446,7 +448,7 @@ public:
     DWORD Release() {
         if (!process_.hProcess) return DWORD(-1);
         SetEvent(release_);
-        if (WaitForSingleObject(process_.hProcess, 30000) != WAIT_OBJECT_0) TerminateProcess(process_.hProcess, 5);
+        WaitForSingleObject(process_.hProcess, INFINITE);
         GetExitCodeProcess(process_.hProcess, &exitCode_);
         CloseHandle(process_.hProcess);
         CloseHandle(process_.hThread);

@@ -7,7 +7,7 @@
 
 namespace {
 constexpr char kDialogClass[] = "#32770";
-constexpr DWORD kWatchdogMs = 20000;
+constexpr DWORD kWatchdogMs = 60000;
 
 std::map<UINT_PTR, InsideNextModal*>& Timers() {
     static std::map<UINT_PTR, InsideNextModal*> timers;
@@ -75,7 +75,8 @@ void InsideNextModal::Tick() {
     Timers().erase(timer_);
     timer_ = 0;
     Claimed().insert(dialog);
-    Sleep(100);  // let the dialog finish its set-up
+    // A timer fires only from a message loop of this thread: with the dialog shown, its own,
+    // so its set-up is done.
     ran_ = true;
     during_(dialog);
     if (IsWindow(dialog)) close_(dialog);
