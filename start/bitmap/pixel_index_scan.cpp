@@ -34,6 +34,11 @@ public:
         return upperHalf_ ? Scan<true, true>(bytes, keep, count) : Scan<false, true>(bytes, keep, count);
     }
 
+    // The same for 16-byte blocks, count a multiple of 16.
+    bool AboveKeptBlocks(const uint8_t* bytes, const uint8_t* keep, uint32_t count) const {
+        return upperHalf_ ? ScanBlocks<true>(bytes, keep, count) : ScanBlocks<false>(bytes, keep, count);
+    }
+
 private:
     // Four words side by side, added word by word: the compiler's vectors, SSE2 registers here.
     typedef uint32_t FourWords __attribute__((vector_size(16)));
@@ -73,6 +78,18 @@ private:
         uint32_t last = 0;
         for (uint32_t k = 0; i < count; ++i, ++k) last |= uint32_t(bytes[i] & (kKept ? keep[i] : 0xFF)) << (8 * k);
         return ((found | Lane<kUpperHalf>(last)) & top_) != 0;
+    }
+
+    template <bool kUpperHalf>
+    bool ScanBlocks(const uint8_t* bytes, const uint8_t* keep, uint32_t count) const {
+        FourWords wide = {0, 0, 0, 0};
+        for (uint32_t i = 0; i < count; i += 16) {
+            FourWords w, k;
+            std::memcpy(&w, bytes + i, 16);
+            std::memcpy(&k, keep + i, 16);
+            wide |= Lane<kUpperHalf>(w & k);
+        }
+        return ((wide[0] | wide[1] | wide[2] | wide[3]) & top_) != 0;
     }
 
     uint32_t top_ = 0, add_ = 0;
@@ -179,6 +196,10 @@ bool StreamAbove(ByteSpan bytes, const BitmapLayout& layout, uint32_t limit) {
         },
         [&](int32_t, int32_t, const RepeatedRuns& runs) {
             above = RepeatedRunsAbove(runs, fourBits, limit);
+            return !above;
+        },
+        [&](int32_t, int32_t, const LiteralRuns& runs) {
+            above = lanes.AboveKeptBlocks(runs.at, runs.keep, runs.reach);
             return !above;
         });
     return above;

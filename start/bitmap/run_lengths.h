@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <type_traits>
 
 // The colour indices of one run: a repeated byte (two alternating nibbles at 4 bits) or literal bytes.
@@ -45,17 +46,85 @@ inline bool ReadRepeatedRuns(const uint8_t* at, uint32_t* pixels) {
     return true;
 }
 
+// Literal runs side by side, as they lie in the stream: runs of count pixels each, step bytes apart
+// (the two command bytes, the pixels and the padding to an even length), bytes of all together.
+// keep holds, for each of those bytes, the bits that are pixels inside these runs: 0 over the command
+// bytes and the padding, and over the unused low nibble that ends an odd run at 4 bits.
+struct LiteralRuns {
+    const uint8_t* at;
+    const uint8_t* keep;
+    int32_t runs;
+    uint32_t count, step, bytes;
+    uint32_t reach;  // bytes from at that may be read, a multiple of 16: keep is 0 past bytes
+    uint32_t pixelCount() const { return uint32_t(runs) * count; }
+    RunPixels pixels(int32_t k, bool fourBits) const { return RunPixels{at + size_t(k) * step + 2, 0, fourBits}; }
+};
+
+// The shape of a stream's literal runs of one length, for a window of such runs side by side: the
+// bytes that the commands hold and those that are pixels, so that a window is recognised and its
+// pixels judged 16 bytes at a time.
+class LiteralShape {
+public:
+    static constexpr uint32_t kMaxBytes = 128;  // the window, at most; runs of longer steps are not windowed
+    static constexpr uint32_t kNone = 256;      // the code before any shape is taken: no command's
+
+    uint32_t code() const { return code_; }
+    // At least two runs fit in the window; otherwise the shape stays as it was.
+    void Take(uint8_t code, bool fourBits) {
+        const uint32_t pixelBytes = fourBits ? (code + 1u) / 2 : code;
+        const uint32_t step = 2 + (pixelBytes + 1) / 2 * 2;
+        if (2 * step > kMaxBytes) return;
+        code_ = code;
+        step_ = step;
+        runs_ = kMaxBytes / step;
+        bytes_ = runs_ * step;
+        vectors_ = (bytes_ + 15) / 16;
+        std::fill(std::begin(expect_), std::end(expect_), uint8_t(0));
+        std::fill(std::begin(care_), std::end(care_), uint8_t(0));
+        std::fill(std::begin(keep_), std::end(keep_), uint8_t(0));
+        for (uint32_t r = 0; r < runs_; ++r) {
+            uint8_t* const at = keep_ + r * step;
+            expect_[r * step + 1] = code;
+            care_[r * step] = care_[r * step + 1] = 0xFF;
+            std::fill(at + 2, at + 2 + code / (fourBits ? 2 : 1), uint8_t(0xFF));
+            if (fourBits && code % 2) at[2 + code / 2] = 0xF0;
+        }
+    }
+    // Bytes that must lie in the stream for a look at a window there.
+    uint32_t reach() const { return 16 * vectors_; }
+    // Whether the window at at holds runs of this shape, its command bytes all as expected.
+    bool Holds(const uint8_t* at) const {
+        __m128i differ = _mm_setzero_si128();
+        for (uint32_t v = 0; v < vectors_; ++v) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * v));
+            const __m128i expect = _mm_load_si128(reinterpret_cast<const __m128i*>(expect_ + 16 * v));
+            const __m128i care = _mm_load_si128(reinterpret_cast<const __m128i*>(care_ + 16 * v));
+            differ = _mm_or_si128(differ, _mm_and_si128(_mm_xor_si128(bytes, expect), care));
+        }
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xFFFF;
+    }
+    LiteralRuns At(const uint8_t* at) const { return LiteralRuns{at, keep_, int32_t(runs_), code_, step_, bytes_, reach()}; }
+
+private:
+    alignas(16) uint8_t expect_[kMaxBytes + 16];
+    alignas(16) uint8_t care_[kMaxBytes + 16];
+    alignas(16) uint8_t keep_[kMaxBytes + 16];
+    uint32_t code_ = kNone, step_ = 0, runs_ = 0, bytes_ = 0, vectors_ = 0;
+};
+
 // Calls run(fileRow, column, count, pixels) for every run of pixels that a run-length stream writes
 // inside the picture, rows and columns ascending; pixels(k) is the index of the run's pixel k.
 // Runs are cut at the row's end, and the stream ends at the last row, an end-of-bitmap or its last byte.
 // run may return bool: false ends the walk there.
 // A caller that passes repeated (not null) is handed 8 or 32 repeated runs at once where they lie all in
 // one row and wholly inside it, as repeated(fileRow, column, runs) (returning bool too), instead of one
-// call of run each: the same runs, in the same order.
-template <typename Run, typename Repeated>
+// call of run each; one that passes literals, a window of literal runs of one length in the same way, as
+// literals(fileRow, column, runs): the same runs, in the same order.
+template <typename Run, typename Repeated, typename Literals>
 void WalkRunLengths(const uint8_t* stream, uint64_t size, bool fourBits, int32_t width, int32_t rows, Run&& run,
-                    Repeated&& repeated) {
+                    Repeated&& repeated, Literals&& literals) {
     constexpr bool kRepeated = !std::is_null_pointer_v<std::remove_cvref_t<Repeated>>;
+    constexpr bool kLiterals = !std::is_null_pointer_v<std::remove_cvref_t<Literals>>;
     // A position past the right edge is kept at the edge (nothing is written there until the next line) and
     // the walk ends past the last row, so that 32 bits hold any position however far the stream pushes it.
     const uint32_t right = uint32_t(width), last = uint32_t(rows);
@@ -77,6 +146,12 @@ void WalkRunLengths(const uint8_t* stream, uint64_t size, bool fourBits, int32_t
     };
     if (last == 0) return;
     size_t lastLiteralStep = 0;
+    uint8_t lastLiteralCode = 0;
+    // Taken from the second of two literal runs of one length in a row; only a caller of literals needs it.
+    struct NoShape {
+        uint32_t code() const { return LiteralShape::kNone; }
+    };
+    std::conditional_t<kLiterals, LiteralShape, NoShape> shape;
     while (end - at >= 2) {
         const uint8_t count = at[0], code = at[1];
         if constexpr (kRepeated) {
@@ -94,6 +169,22 @@ void WalkRunLengths(const uint8_t* stream, uint64_t size, bool fourBits, int32_t
                     if (!repeated(int32_t(row), int32_t(column), RepeatedRuns{at, 8 * blocks, pixels})) break;
                     column += pixels;
                     at += 16 * blocks;
+                    continue;
+                }
+            }
+        }
+        if constexpr (kLiterals) {
+            // A window of literal runs of the shape taken, while it stays inside the row.
+            if (count == 0 && code == shape.code() && uint64_t(end - at) >= shape.reach() && shape.Holds(at)) {
+                const LiteralRuns runs = shape.At(at);
+                if (column >= right) {
+                    at += runs.bytes;
+                    continue;
+                }
+                if (runs.pixelCount() <= right - column) {
+                    if (!literals(int32_t(row), int32_t(column), runs)) break;
+                    column += runs.pixelCount();
+                    at += runs.bytes;
                     continue;
                 }
             }
@@ -120,6 +211,10 @@ void WalkRunLengths(const uint8_t* stream, uint64_t size, bool fourBits, int32_t
                 break;
             }
             if (!emit(code, RunPixels{at, 0, fourBits})) break;
+            if constexpr (kLiterals) {
+                if (code == lastLiteralCode && code != shape.code()) shape.Take(code, fourBits);
+                lastLiteralCode = code;
+            }
             // A stream's literal runs are most often as long as the one before. When this one is, the step
             // is taken from the register that holds the last one's, hidden from the compiler so that it
             // stays a predicted branch: the walk then need not wait for this run's code to be read.
@@ -136,7 +231,13 @@ void WalkRunLengths(const uint8_t* stream, uint64_t size, bool fourBits, int32_t
     }
 }
 
+template <typename Run, typename Repeated>
+void WalkRunLengths(const uint8_t* stream, uint64_t size, bool fourBits, int32_t width, int32_t rows, Run&& run,
+                    Repeated&& repeated) {
+    WalkRunLengths(stream, size, fourBits, width, rows, run, repeated, nullptr);
+}
+
 template <typename Run>
 void WalkRunLengths(const uint8_t* stream, uint64_t size, bool fourBits, int32_t width, int32_t rows, Run&& run) {
-    WalkRunLengths(stream, size, fourBits, width, rows, run, nullptr);
+    WalkRunLengths(stream, size, fourBits, width, rows, run, nullptr, nullptr);
 }
