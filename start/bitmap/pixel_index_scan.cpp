@@ -148,9 +148,10 @@ bool RowsAbove(ByteSpan bytes, const BitmapLayout& layout, const IndexLimit& lim
 // nibble, and its second when the run has more than one pixel.
 bool RepeatedRunsAbove(const RepeatedRuns& runs, bool fourBits, uint32_t limit) {
     __m128i highest = _mm_setzero_si128();  // per word: the highest index its runs name
-    for (int32_t b = 0; b < runs.runs / 8; ++b) {
+    for (int32_t b = 0; 8 * b < runs.runs; ++b) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(runs.pairs + 16 * b));
-        const __m128i values = _mm_srli_epi16(bytes, 8);
+        __m128i values = _mm_srli_epi16(bytes, 8);
+        if (runs.runs - 8 * b < 8) values = _mm_and_si128(values, WordsBelow(runs.runs - 8 * b));
         if (!fourBits) {
             highest = _mm_max_epi16(highest, values);
         } else {

@@ -22,7 +22,8 @@ struct RunPixels {
     }
 };
 
-// Repeated runs side by side, as they lie in the stream: (count, value) byte pairs, eight or 32 of them.
+// Repeated runs side by side, as they lie in the stream: (count, value) byte pairs, one to 64 of them.
+// 16 bytes may be read from each multiple of 16 bytes up to the last run.
 struct RepeatedRuns {
     const uint8_t* pairs;
     int32_t runs;
@@ -31,19 +32,31 @@ struct RepeatedRuns {
     RunPixels pixels(int32_t k, bool fourBits) const { return RunPixels{nullptr, pairs[2 * k + 1], fourBits}; }
 };
 
-// Whether the 16 * kBlocks bytes at at are repeated runs (no count of 0), and their pixels summed.
+// Ones in the 16-bit words of a vector below words, zeros in the others.
+inline __m128i WordsBelow(int32_t words) {
+    return _mm_cmpgt_epi16(_mm_set1_epi16(int16_t(words)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+// The repeated runs in the 16 * kBlocks bytes at at, up to the first other command (a count of 0): how
+// many, their pixels summed.
 template <int kBlocks>
-inline bool ReadRepeatedRuns(const uint8_t* at, uint32_t* pixels) {
-    __m128i zeros = _mm_setzero_si128(), sums = _mm_setzero_si128();
+inline int32_t ReadRepeatedRuns(const uint8_t* at, uint32_t* pixels) {
+    __m128i sums = _mm_setzero_si128();
+    int32_t runs = 8 * kBlocks;
     for (int b = 0; b < kBlocks; ++b) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * b));
-        const __m128i counts = _mm_and_si128(bytes, _mm_set1_epi16(0x00FF));
-        zeros = _mm_or_si128(zeros, _mm_cmpeq_epi16(counts, _mm_setzero_si128()));  // a count of 0: its word 0
+        __m128i counts = _mm_and_si128(bytes, _mm_set1_epi16(0x00FF));
+        const int zeros = _mm_movemask_epi8(_mm_cmpeq_epi16(counts, _mm_setzero_si128()));  // 2 bits a command
+        if (zeros != 0) {
+            const int32_t before = __builtin_ctz(uint32_t(zeros)) / 2;
+            sums = _mm_add_epi64(sums, _mm_sad_epu8(_mm_and_si128(counts, WordsBelow(before)), _mm_setzero_si128()));
+            runs = 8 * b + before;
+            break;
+        }
         sums = _mm_add_epi64(sums, _mm_sad_epu8(counts, _mm_setzero_si128()));
     }
-    if (_mm_movemask_epi8(zeros) != 0) return false;
     *pixels = uint32_t(_mm_cvtsi128_si32(sums)) + uint32_t(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
-    return true;
+    return runs;
 }
 
 // Literal runs side by side, as they lie in the stream: runs of count pixels each, step bytes apart
@@ -65,7 +78,7 @@ struct LiteralRuns {
 // pixels judged 16 bytes at a time.
 class LiteralShape {
 public:
-    static constexpr uint32_t kMaxBytes = 128;  // the window, at most; runs of longer steps are not windowed
+    static constexpr uint32_t kMaxBytes = 256;  // the window, at most; runs of longer steps are not windowed
     static constexpr uint32_t kNone = 256;      // the code before any shape is taken: no command's
 
     uint32_t code() const { return code_; }
@@ -116,7 +129,7 @@ private:
 // inside the picture, rows and columns ascending; pixels(k) is the index of the run's pixel k.
 // Runs are cut at the row's end, and the stream ends at the last row, an end-of-bitmap or its last byte.
 // run may return bool: false ends the walk there.
-// A caller that passes repeated (not null) is handed 8 or 32 repeated runs at once where they lie all in
+// A caller that passes repeated (not null) is handed up to 64 repeated runs at once where they lie all in
 // one row and wholly inside it, as repeated(fileRow, column, runs) (returning bool too), instead of one
 // call of run each; one that passes literals, a window of literal runs of one length in the same way, as
 // literals(fileRow, column, runs): the same runs, in the same order.
@@ -158,17 +171,16 @@ void WalkRunLengths(const uint8_t* stream, uint64_t size, bool fourBits, int32_t
             // Repeated runs, many at a time while they stay inside the row; past its end they write nothing.
             uint32_t pixels = 0;
             if (count > 0 && end - at >= 16) {
-                int32_t blocks = end - at >= 64 && ReadRepeatedRuns<4>(at, &pixels) ? 4 : 0;
-                if (blocks == 4 && column < right && pixels > right - column) blocks = 0;
-                if (blocks == 0) blocks = ReadRepeatedRuns<1>(at, &pixels) ? 1 : 0;
-                if (blocks > 0 && column >= right) {
-                    at += 16 * blocks;
+                int32_t runs = end - at >= 128 ? ReadRepeatedRuns<8>(at, &pixels) : 0;
+                if (runs == 0 || (column < right && pixels > right - column)) runs = ReadRepeatedRuns<1>(at, &pixels);
+                if (column >= right) {
+                    at += 2 * runs;
                     continue;
                 }
-                if (blocks > 0 && pixels <= right - column) {
-                    if (!repeated(int32_t(row), int32_t(column), RepeatedRuns{at, 8 * blocks, pixels})) break;
+                if (pixels <= right - column) {
+                    if (!repeated(int32_t(row), int32_t(column), RepeatedRuns{at, runs, pixels})) break;
                     column += pixels;
-                    at += 16 * blocks;
+                    at += 2 * runs;
                     continue;
                 }
             }

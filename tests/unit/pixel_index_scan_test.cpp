@@ -207,9 +207,10 @@ TEST(PixelIndexScan, RunsOfOneShapeAgreeWithThePlainCheck) {
 // position of the stream; the row as long as the runs, ending inside the last ones, or inside the first.
 TEST(PixelIndexScan, AnIndexAboveTheLimitIsFoundInAnyLiteralPixelAndNowhereElse) {
     for (const bool fourBits : {false, true}) {
-        for (const uint32_t pixels : {3u, 4u, 5u, 6u, 7u, 9u, 16u, 17u, 30u, 31u, 61u, 62u, 63u, 123u, 124u, 125u}) {
+        // Lengths about those whose runs no longer fit twice in the scan's window, at either depth.
+        for (const uint32_t pixels : {3u, 4u, 5u, 6u, 7u, 9u, 16u, 17u, 31u, 62u, 125u, 126u, 127u, 251u, 252u, 253u}) {
             const uint32_t step = 2 + ((fourBits ? (pixels + 1) / 2 : pixels) + 1) / 2 * 2;
-            const uint32_t runs = 3 * 128 / step + 3;
+            const uint32_t runs = 3 * LiteralShape::kMaxBytes / step + 3;
             const std::vector<uint8_t> stream = LiteralRunsStream(fourBits, pixels, runs);
             const int32_t total = int32_t(pixels * runs);
             for (const int32_t width : {total, total - 1, total - int32_t(pixels) - 1, int32_t(pixels) + 1}) {
