@@ -22,7 +22,7 @@ struct RunPixels {
     }
 };
 
-// Repeated runs side by side, as they lie in the stream: (count, value) byte pairs, one to 64 of them.
+// Repeated runs side by side, as they lie in the stream: (count, value) byte pairs, one to 128 of them.
 // 16 bytes may be read from each multiple of 16 bytes up to the last run.
 struct RepeatedRuns {
     const uint8_t* pairs;
@@ -129,7 +129,7 @@ private:
 // inside the picture, rows and columns ascending; pixels(k) is the index of the run's pixel k.
 // Runs are cut at the row's end, and the stream ends at the last row, an end-of-bitmap or its last byte.
 // run may return bool: false ends the walk there.
-// A caller that passes repeated (not null) is handed up to 64 repeated runs at once where they lie all in
+// A caller that passes repeated (not null) is handed up to 128 repeated runs at once where they lie all in
 // one row and wholly inside it, as repeated(fileRow, column, runs) (returning bool too), instead of one
 // call of run each; one that passes literals, a window of literal runs of one length in the same way, as
 // literals(fileRow, column, runs): the same runs, in the same order.
@@ -171,7 +171,7 @@ void WalkRunLengths(const uint8_t* stream, uint64_t size, bool fourBits, int32_t
             // Repeated runs, many at a time while they stay inside the row; past its end they write nothing.
             uint32_t pixels = 0;
             if (count > 0 && end - at >= 16) {
-                int32_t runs = end - at >= 128 ? ReadRepeatedRuns<8>(at, &pixels) : 0;
+                int32_t runs = end - at >= 256 ? ReadRepeatedRuns<16>(at, &pixels) : 0;
                 if (runs == 0 || (column < right && pixels > right - column)) runs = ReadRepeatedRuns<1>(at, &pixels);
                 if (column >= right) {
                     at += 2 * runs;

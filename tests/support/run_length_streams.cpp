@@ -25,9 +25,11 @@ std::vector<uint8_t> SameShapeStream(std::mt19937& random, bool fourBits, int32_
     const uint32_t pixels = Below(random, 3) ? 3 + Below(random, 14) : 3 + Below(random, 253);
     const bool repeated = Below(random, 5) == 0;
     const uint32_t runPixels = 1 + Below(random, Below(random, 2) ? 4 : 255);
+    // Other commands every few runs, or seldom: long lines of the shape fill the fast paths' widest reads.
+    const uint32_t breaks = Below(random, 2) ? 6 : 300;
     std::vector<uint8_t> stream;
-    for (uint32_t command = 0, count = 20 + Below(random, 400); command < count; ++command) {
-        const uint32_t kind = Below(random, 60);
+    for (uint32_t command = 0, count = 20 + Below(random, 1000); command < count; ++command) {
+        const uint32_t kind = Below(random, breaks) ? 0 : 50 + Below(random, 10);
         if (kind < 50) {
             if (repeated) {
                 stream.push_back(uint8_t(runPixels));
