@@ -38,25 +38,48 @@ inline __m128i WordsBelow(int32_t words) {
 }
 
 // The repeated runs in the 16 * kBlocks bytes at at, up to the first other command (a count of 0): how
-// many, their pixels summed.
+// many, their pixels summed. The first block is judged alone, then the others all at once; only when
+// another command lies among those are they read again, block by block.
 template <int kBlocks>
 inline int32_t ReadRepeatedRuns(const uint8_t* at, uint32_t* pixels) {
-    __m128i sums = _mm_setzero_si128();
-    int32_t runs = 8 * kBlocks;
-    for (int b = 0; b < kBlocks; ++b) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * b));
-        __m128i counts = _mm_and_si128(bytes, _mm_set1_epi16(0x00FF));
-        const int zeros = _mm_movemask_epi8(_mm_cmpeq_epi16(counts, _mm_setzero_si128()));  // 2 bits a command
-        if (zeros != 0) {
-            const int32_t before = __builtin_ctz(uint32_t(zeros)) / 2;
-            sums = _mm_add_epi64(sums, _mm_sad_epu8(_mm_and_si128(counts, WordsBelow(before)), _mm_setzero_si128()));
-            runs = 8 * b + before;
-            break;
-        }
-        sums = _mm_add_epi64(sums, _mm_sad_epu8(counts, _mm_setzero_si128()));
+    const __m128i zero = _mm_setzero_si128();
+    auto counts = [&](int b) {
+        return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * b)), _mm_set1_epi16(0x00FF));
+    };
+    auto total = [&](__m128i sums) {
+        *pixels = uint32_t(_mm_cvtsi128_si32(sums)) + uint32_t(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
+    };
+    // The runs of block b before its first other command, their pixels added to sums; 8 when it holds none.
+    auto runsBefore = [&](int b, __m128i* sums) {
+        const __m128i c = counts(b);
+        const int zeros = _mm_movemask_epi8(_mm_cmpeq_epi16(c, zero));  // 2 bits a command
+        const int32_t runs = zeros ? __builtin_ctz(uint32_t(zeros)) / 2 : 8;
+        *sums = _mm_add_epi64(*sums, _mm_sad_epu8(_mm_and_si128(c, WordsBelow(runs)), zero));
+        return runs;
+    };
+    __m128i sums = zero;
+    const int32_t first = runsBefore(0, &sums);
+    if (first < 8 || kBlocks == 1) {
+        total(sums);
+        return first;
     }
-    *pixels = uint32_t(_mm_cvtsi128_si32(sums)) + uint32_t(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
-    return runs;
+    __m128i rest = sums, least = _mm_set1_epi16(1);
+    for (int b = 1; b < kBlocks; ++b) {
+        const __m128i c = counts(b);
+        least = _mm_min_epi16(least, c);
+        rest = _mm_add_epi64(rest, _mm_sad_epu8(c, zero));
+    }
+    if (__builtin_expect(_mm_movemask_epi8(_mm_cmpeq_epi16(least, zero)) == 0, 1)) {
+        total(rest);
+        return 8 * kBlocks;
+    }
+    for (int b = 1;; ++b) {
+        const int32_t runs = runsBefore(b, &sums);
+        if (runs < 8) {
+            total(sums);
+            return 8 * b + runs;
+        }
+    }
 }
 
 // Literal runs side by side, as they lie in the stream: runs of count pixels each, step bytes apart
