@@ -4,7 +4,7 @@
 // built Velmora.auf and ticking ビットマップ on a slot that holds the file, so
 // that UpdateSettings loads it and builds the mask. Each ratio is the median of
 // the rounds' ratios. Natively and as velmora-load-bench.exe under wine:
-//   velmora_load_bench --csv=PATH
+//   velmora_load_bench --csv=PATH [text of the files' names to time, the others skipped]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -186,8 +186,12 @@ Row Measure(const std::string& name, const std::string& road, const std::string&
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string csvPath = TakeCsvPath(&argc, argv, false);
-    if (csvPath.empty()) return 2;
+    const std::string csvPath = TakeCsvPath(&argc, argv, true);
+    if (csvPath.empty() || argc > 2) {
+        if (!csvPath.empty()) std::fprintf(stderr, "usage: %s --csv=PATH [text of the files' names to time]\n", argv[0]);
+        return 2;
+    }
+    const std::string only = argc > 1 ? argv[1] : "";
     std::printf("CPU: %s\n", BenchCpuModel().c_str());
     struct Case {
         std::string name;
@@ -221,6 +225,7 @@ int main(int argc, char** argv) {
     bool ok = true;
     std::vector<PixelYc> mask(size_t(kMaskWidth) * kMaskHeight);
     for (const Case& c : cases) {
+        if (c.name.find(only) == std::string::npos) continue;
         const std::vector<uint8_t> bytes = c.make();
         if (!WriteBytes(path, bytes)) return 1;
         std::unique_ptr<uint8_t[]> warm;

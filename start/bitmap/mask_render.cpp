@@ -175,6 +175,12 @@ private:
                 for (int32_t k = 0; k < runs.runs; column += int32_t(runs.count(k)), ++k)
                     if (!TakeRun(fileRow, column, int32_t(runs.count(k)), runs.pixels(k, fourBits))) return false;
                 return true;
+            },
+            [&](int32_t fileRow, int32_t column, const LiteralRuns& runs) {
+                if (Passes(fileRow, column, int32_t(runs.pixelCount()))) return true;
+                for (int32_t k = 0; k < runs.runs; column += int32_t(runs.count), ++k)
+                    if (!TakeRun(fileRow, column, int32_t(runs.count), runs.pixels(k, fourBits))) return false;
+                return true;
             });
         while (group_ > 0) FinishGroup();
     }

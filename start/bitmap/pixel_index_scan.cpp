@@ -34,6 +34,11 @@ public:
         return upperHalf_ ? Scan<true, true>(bytes, keep, count) : Scan<false, true>(bytes, keep, count);
     }
 
+    // The same for 16-byte blocks, count a multiple of 16.
+    bool AboveKeptBlocks(const uint8_t* bytes, const uint8_t* keep, uint32_t count) const {
+        return upperHalf_ ? ScanBlocks<true>(bytes, keep, count) : ScanBlocks<false>(bytes, keep, count);
+    }
+
 private:
     // Four words side by side, added word by word: the compiler's vectors, SSE2 registers here.
     typedef uint32_t FourWords __attribute__((vector_size(16)));
@@ -73,6 +78,18 @@ private:
         uint32_t last = 0;
         for (uint32_t k = 0; i < count; ++i, ++k) last |= uint32_t(bytes[i] & (kKept ? keep[i] : 0xFF)) << (8 * k);
         return ((found | Lane<kUpperHalf>(last)) & top_) != 0;
+    }
+
+    template <bool kUpperHalf>
+    bool ScanBlocks(const uint8_t* bytes, const uint8_t* keep, uint32_t count) const {
+        FourWords wide = {0, 0, 0, 0};
+        for (uint32_t i = 0; i < count; i += 16) {
+            FourWords w, k;
+            std::memcpy(&w, bytes + i, 16);
+            std::memcpy(&k, keep + i, 16);
+            wide |= Lane<kUpperHalf>(w & k);
+        }
+        return ((wide[0] | wide[1] | wide[2] | wide[3]) & top_) != 0;
     }
 
     uint32_t top_ = 0, add_ = 0;
@@ -131,9 +148,10 @@ bool RowsAbove(ByteSpan bytes, const BitmapLayout& layout, const IndexLimit& lim
 // nibble, and its second when the run has more than one pixel.
 bool RepeatedRunsAbove(const RepeatedRuns& runs, bool fourBits, uint32_t limit) {
     __m128i highest = _mm_setzero_si128();  // per word: the highest index its runs name
-    for (int32_t b = 0; b < runs.runs / 8; ++b) {
+    for (int32_t b = 0; 8 * b < runs.runs; ++b) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(runs.pairs + 16 * b));
-        const __m128i values = _mm_srli_epi16(bytes, 8);
+        __m128i values = _mm_srli_epi16(bytes, 8);
+        if (runs.runs - 8 * b < 8) values = _mm_and_si128(values, WordsBelow(runs.runs - 8 * b));
         if (!fourBits) {
             highest = _mm_max_epi16(highest, values);
         } else {
@@ -179,6 +197,10 @@ bool StreamAbove(ByteSpan bytes, const BitmapLayout& layout, uint32_t limit) {
         },
         [&](int32_t, int32_t, const RepeatedRuns& runs) {
             above = RepeatedRunsAbove(runs, fourBits, limit);
+            return !above;
+        },
+        [&](int32_t, int32_t, const LiteralRuns& runs) {
+            above = lanes.AboveKeptBlocks(runs.at, runs.keep, runs.reach);
             return !above;
         });
     return above;

@@ -15,6 +15,7 @@
 #include "tests/support/counting_conversion.h"
 #include "tests/support/range_model.h"
 #include "tests/support/reference_decoder.h"
+#include "tests/support/run_length_streams.h"
 #include "tests/support/test_host.h"
 
 namespace {
@@ -158,6 +159,34 @@ TEST_F(MaskRenderTest, RunsOfAFewPixelsSideBySideEqualThePlainDecode) {
             ASSERT_TRUE(RenderMask(SpanOf(file), layout, mask.data(), width, height, ConvertRgbArrayToYc));
             EXPECT_TRUE(SamePixels(mask, ReferenceMask(SpanOf(file), width, height, ConvertRgbArrayToYc)))
                 << format.name << ", " << layout.width << " x " << layout.rows << " into " << width << " x " << height;
+        }
+    }
+}
+
+// Literal or repeated runs of one length, which the render passes many at a time, broken by every other
+// command, in rows that end before, inside and past them, into masks that take few or many of their pixels.
+TEST_F(MaskRenderTest, RunsOfOneShapeEqualThePlainDecode) {
+    std::mt19937 random(20270105);
+    for (const bool fourBits : {false, true}) {
+        const Format& format = kFormats[fourBits ? 13 : 12];
+        ASSERT_EQ(format.compression, fourBits ? 2 : 1);
+        for (int trial = 0; trial < 150; ++trial) {
+            auto below = [&](uint32_t n) { return uint32_t(random() % n); };
+            const int32_t width = int32_t(below(4) ? 1 + below(600) : 1 + below(5000));
+            BmpPicture picture = Picture(format.bitCount, width, {});
+            picture.compression = format.compression;
+            picture.rows.assign(1 + below(8), std::vector<uint32_t>(size_t(width)));
+            for (uint32_t i = 0; i < (1u << format.bitCount); ++i) picture.palette.push_back(random() & 0xFFFFFF);
+            picture.stream = SameShapeStream(random, fourBits, width, fourBits ? 15 : 255);
+            const std::vector<uint8_t> file = MakeBmp(picture);
+            BitmapLayout layout;
+            ASSERT_EQ(ParseBitmap(SpanOf(file), &layout), BitmapRefusal::None) << format.name << ", trial " << trial;
+            const int32_t maskWidth = int32_t(1 + below(trial % 3 ? 40 : 700)), height = int32_t(1 + below(12));
+            std::vector<PixelYc> mask(size_t(maskWidth) * size_t(height), PixelYc{-1, -1, -1});
+            ASSERT_TRUE(RenderMask(SpanOf(file), layout, mask.data(), maskWidth, height, ConvertRgbArrayToYc));
+            EXPECT_TRUE(SamePixels(mask, ReferenceMask(SpanOf(file), maskWidth, height, ConvertRgbArrayToYc)))
+                << format.name << ", " << layout.width << " x " << layout.rows << " into " << maskWidth << " x "
+                << height << ", trial " << trial;
         }
     }
 }

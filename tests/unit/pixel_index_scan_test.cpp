@@ -14,6 +14,7 @@
 #include "testhost/emulator/colour_conversion.h"
 #include "tests/support/bmp_fixture.h"
 #include "tests/support/reference_decoder.h"
+#include "tests/support/run_length_streams.h"
 
 namespace {
 uint32_t Below(std::mt19937& random, uint32_t n) { return uint32_t(random() % n); }
@@ -165,6 +166,68 @@ TEST(PixelIndexScan, RunLengthStreamsAgreeWithThePlainCheck) {
             ASSERT_EQ(PixelIndicesAtMost(ByteSpan{bytes.data(), bytes.size()}, layout, limit), plain <= limit)
                 << (fourBits ? "RLE4" : "RLE8") << ", " << layout.width << " x " << layout.rows << ", limit " << limit
                 << ", highest " << plain << ", stream of " << stream.size();
+        }
+    }
+}
+
+BitmapLayout StreamLayout(bool fourBits, int32_t width, int32_t rows) {
+    BitmapLayout layout;
+    layout.bitCount = fourBits ? 4 : 8;
+    layout.encoding = fourBits ? PixelEncoding::Rle4 : PixelEncoding::Rle8;
+    layout.width = width;
+    layout.rows = rows;
+    return layout;
+}
+
+// Streams of literal or repeated runs of one length, which the scan judges many at a time, broken by every
+// other command, in rows that end before, inside and past them.
+TEST(PixelIndexScan, RunsOfOneShapeAgreeWithThePlainCheck) {
+    std::mt19937 random(20270104);
+    for (int trial = 0; trial < 4000; ++trial) {
+        const bool fourBits = Below(random, 2);
+        const uint32_t most = fourBits ? 15 : 255;
+        const int32_t width = int32_t(Below(random, 4) ? 1 + Below(random, 400) : 1 + Below(random, 20000));
+        BitmapLayout layout = StreamLayout(fourBits, width, int32_t(1 + Below(random, 6)));
+        layout.pixelOffset = Below(random, 3);
+        std::vector<uint8_t> bytes(layout.pixelOffset, 0xFF);
+        const uint32_t highest = Below(random, 2) ? Below(random, 3) : Below(random, most + 1);
+        const std::vector<uint8_t> stream = SameShapeStream(random, fourBits, layout.width, highest);
+        bytes.insert(bytes.end(), stream.begin(), stream.end());
+        const uint32_t plain = PlainHighestOfStream(bytes, layout);
+        for (uint32_t limit : {Below(random, most), plain, plain > 0 ? plain - 1 : 0u}) {
+            if (limit >= most) continue;
+            ASSERT_EQ(PixelIndicesAtMost(ByteSpan{bytes.data(), bytes.size()}, layout, limit), plain <= limit)
+                << (fourBits ? "RLE4" : "RLE8") << ", width " << layout.width << ", limit " << limit << ", highest "
+                << plain << ", trial " << trial;
+        }
+    }
+}
+
+// Literal runs of one length, all index 0, then index 1 in one pixel or padding bit at a time, at every
+// position of the stream; the row as long as the runs, ending inside the last ones, or inside the first.
+TEST(PixelIndexScan, AnIndexAboveTheLimitIsFoundInAnyLiteralPixelAndNowhereElse) {
+    for (const bool fourBits : {false, true}) {
+        // Lengths about those whose runs no longer fit twice in the scan's window, at either depth.
+        for (const uint32_t pixels : {3u, 4u, 5u, 6u, 7u, 9u, 16u, 17u, 31u, 62u, 125u, 126u, 127u, 251u, 252u, 253u}) {
+            const uint32_t step = 2 + ((fourBits ? (pixels + 1) / 2 : pixels) + 1) / 2 * 2;
+            const uint32_t runs = 3 * LiteralShape::kMaxBytes / step + 3;
+            const std::vector<uint8_t> stream = LiteralRunsStream(fourBits, pixels, runs);
+            const int32_t total = int32_t(pixels * runs);
+            for (const int32_t width : {total, total - 1, total - int32_t(pixels) - 1, int32_t(pixels) + 1}) {
+                const BitmapLayout layout = StreamLayout(fourBits, width, 1);
+                for (size_t at = 0; at < stream.size(); ++at) {
+                    if (at % step < 2) continue;  // the command bytes
+                    for (const uint8_t bit : {uint8_t(0x10), uint8_t(0x01)}) {
+                        if (!fourBits && bit == 0x10) continue;
+                        std::vector<uint8_t> bytes = stream;
+                        bytes[at] = bit;
+                        const bool plain = PlainHighestOfStream(bytes, layout) == 0;
+                        ASSERT_EQ(PixelIndicesAtMost(ByteSpan{bytes.data(), bytes.size()}, layout, 0), plain)
+                            << (fourBits ? "RLE4" : "RLE8") << ", runs of " << pixels << ", width " << width
+                            << ", byte " << at << " set to " << int(bit);
+                    }
+                }
+            }
         }
     }
 }
