@@ -25,7 +25,7 @@ ApplyLibraryState ApplyLibrary;
 FilterTable* ApplyFilterTable() { return &ApplyTable; }
 
 int32_t HOST_CALL ApplyInitFilter(FilterTable* record) {
-    ApplyLibrary.Kernels = SelectApplyKernels(ConfiguredKernelLevel());
+    ApplyLibrary.Kernels = SelectApplyKernels(SupportedKernelLevel());
     FindStartFilter(ApplyLibrary, *record->services);
     return 1;
 }

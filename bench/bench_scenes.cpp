@@ -145,8 +145,7 @@ void PrintKernelLevels() {
     auto name = [](KernelLevel level) {
         return level == KernelLevel::Avx2 ? "AVX2" : level == KernelLevel::Sse2 ? "SSE2" : "plain";
     };
-    std::printf("fast kernels: %s; the plug-ins choose: %s (VELMORA_PLAIN_KERNELS=1 forces plain)\n",
-                name(SupportedKernelLevel()), name(ConfiguredKernelLevel()));
+    std::printf("fast kernels, the ones the plug-ins choose: %s\n", name(SupportedKernelLevel()));
 }
 
 void UseScene(const SceneSize& size) {

@@ -76,7 +76,7 @@ int32_t HOST_CALL StartHandleWindowMessage(WindowHandle, uint32_t message, uintp
 
 // The row kernel for this CPU, the slots from the host's settings store, and the file-select panel.
 int32_t HOST_CALL StartInitFilter(FilterTable* record) {
-    StartLibrary.MaskPreviewRow = SelectMaskPreviewRow(ConfiguredKernelLevel());
+    StartLibrary.MaskPreviewRow = SelectMaskPreviewRow(SupportedKernelLevel());
     LoadBitmapSlots(
         StartLibrary.BitmapSlots,
         [record](const char* key, std::string* value) {

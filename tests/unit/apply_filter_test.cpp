@@ -6,12 +6,15 @@
 #include <random>
 
 #include "apply/apply_callbacks.h"
+#include "apply/apply_library.h"
 #include "apply/kernels/blend_row.h"
 #include "apply/range_apply.h"
 #include "apply/start_filter_lookup.h"
 #include "pair/start_controls.h"
 #include "testhost/native/native_system_control.h"
+#include "start/kernels/mask_preview.h"
 #include "start/range_state_writer.h"
+#include "start/start_library.h"
 #include "start/start_callbacks.h"
 #include "tests/support/chain_cases.h"
 #include "tests/support/filter_names.h"
@@ -24,6 +27,20 @@ using namespace start_controls;
 
 
 TEST(ApplyRegistration, Table) { ExpectApplyTable(*ApplyFilterTable()); }
+
+// Both libraries read no environment: InitFilter takes the best kernels this CPU runs.
+TEST(KernelChoice, InitFilterTakesTheBestLevelTheCpuRuns) {
+    PairHost pair = PairHost::Make();
+    const KernelLevel best = SupportedKernelLevel();
+    EXPECT_NE(best, KernelLevel::Plain);
+    const ApplyKernels chosen = SelectApplyKernels(best);
+    EXPECT_EQ(ApplyLibrary.Kernels.blend.whiteKept, chosen.blend.whiteKept);
+    EXPECT_EQ(ApplyLibrary.Kernels.blend.whiteRestored, chosen.blend.whiteRestored);
+    EXPECT_EQ(ApplyLibrary.Kernels.restore.row, chosen.restore.row);
+    EXPECT_EQ(ApplyLibrary.Kernels.restore.streamedRow, chosen.restore.streamedRow);
+    EXPECT_EQ(StartLibrary.MaskPreviewRow, SelectMaskPreviewRow(best));
+    ResetStartLibrary();
+}
 
 class StartFilterLookupTest : public ::testing::Test {
 protected:
