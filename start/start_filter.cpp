@@ -6,6 +6,7 @@
 #include "host/host_services.h"
 #include "pair/range_state_query.h"
 #include "pair/start_controls.h"
+#include "pair/start_filter_name.h"
 #include "platform/platform.h"
 #include "start/bitmap_slots.h"
 #include "simd/kernel_level.h"
@@ -39,7 +40,7 @@ const int32_t CheckInitialValues[kCheckCount] = {1, 0, 0};
 // Fields left out are 0 or null: the run-time ones are the host's to fill.
 FilterTable StartTable = {
     .flags = 0x00040000,
-    .name = start_texts::kFilterName,
+    .name = kStartFilterName,
     .trackCount = kTrackCount,
     .trackNames = TrackNames,
     .trackInitialValues = TrackInitialValues,

@@ -1,9 +1,9 @@
 // The start filter's texts, as the exact Shift-JIS bytes the host shows. Defined once,
 // in start_texts.cpp, so that every part of the library hands the host the same addresses.
+// Its name, which the apply filter looks up too, is the pair's (pair/start_filter_name.h).
 #pragma once
 
 namespace start_texts {
-extern const char kFilterName[];  // ベルモラ開始
 extern const char kInformation[];  // ベルモラ開始 version 1.00 by ナギモ
 
 extern const char kTrackX[];     // X座標
