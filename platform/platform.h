@@ -1,4 +1,4 @@
-// The system calls the plug-ins make, behind one thin interface so that the
+// The Win32 calls the plug-ins make, behind one thin interface so that the
 // filter logic builds and runs on Windows and natively alike.
 #pragma once
 

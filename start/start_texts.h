@@ -17,7 +17,7 @@ extern const char kCheckWhiteOnly[];  // 白い部分のみフィルター
 extern const char kCheckPreview[];  // 範囲チェック
 extern const char kCheckBitmap[];          // ビットマップ
 
-// The message box's caption: the library's own name, as the class library's message box shows it.
+// The message box's caption: the library's module name, without its extension.
 extern const char kMessageCaption[];
 extern const char kBadFormatMessage[];  // 読み込んだファイルの形式が正しくありません。
 

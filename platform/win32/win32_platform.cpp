@@ -1,4 +1,5 @@
-// Win32 platform layer: the only place the plug-ins call the system.
+// Win32 platform layer: every Win32 call of the plug-ins (memory, windows, dialogs, files).
+// Only the C runtime and the host's services are reached from elsewhere.
 #include <windows.h>
 #include <commdlg.h>
 #include <io.h>
@@ -133,7 +134,7 @@ bool PlatformAskOpenFile(const OpenFileRequest& request, std::string* name, std:
     dialog.nMaxFileTitle = DWORD(nameBuffer.size());
     dialog.lpstrTitle = request.title;
     dialog.lpstrDefExt = request.defaultExtension;
-    // The class library's file dialog always asks for the Explorer-style dialog.
+    // The Explorer-style dialog, whatever flags the request names.
     dialog.Flags = request.flags | OFN_EXPLORER;
     if (!GetOpenFileNameA(&dialog)) return false;
     *name = nameBuffer.data();
