@@ -15,9 +15,9 @@ void FindStartFilter(ApplyLibraryState& state, const HostServices& services) {
         if (candidate->name && std::strcmp(candidate->name, kStartFilterName) == 0) {
             state.StartFilterRecord = candidate;
             state.StartFilterWindow = candidate->settingsWindow;
-            // Every frame asks again before it reads the block, so this answer only tells
-            // whether the start filter answers yet.
-            state.RangeStatePointer = QueryRangeState(state.StartFilterWindow);
+            // The host sees the query at start-up; every frame asks again before it reads
+            // the block, so this answer is not kept.
+            QueryRangeState(state.StartFilterWindow);
             return;
         }
     }

@@ -436,11 +436,7 @@ struct CallRunner::Driver {
 
     // RangeStateQuery sent to this filter's window: only a start filter answers.
     void AnsweredBy(HostedFilter* filter) {
-        if (KindOf(filter) != FilterKind::Start) {
-            expected.pointer = nullptr;
-            return;
-        }
-        expected.pointer = &StartLibrary.RangeState;
+        if (KindOf(filter) != FilterKind::Start) return;
         expected.activity = expected.preview == 1 ? 0 : (filter->active ? 1 : 0);
     }
 

@@ -151,7 +151,6 @@ void WholeStateChecker::Check(const ExpectedState& expected, std::vector<std::st
     const ApplyLibraryState& a = ApplyLibrary;
     if (a.StartFilterRecord != expected.bound || a.StartFilterWindow != expected.boundWindow)
         fault("the apply filter is bound to another filter");
-    if (a.RangeStatePointer != expected.pointer) fault("the apply filter's RangeState address is not the last answer");
 }
 
 const std::vector<PixelYc>* WholeStateChecker::KnownMask(std::vector<std::string>* faults) {

@@ -46,10 +46,9 @@ struct ExpectedState {
     WindowHandle panelParent = nullptr;  // the settings window the panel was added to
     bool dialogOpen = false;
 
-    // The apply library's binding and the answer it read last.
+    // The apply library's binding.
     const FilterTable* bound = nullptr;
     WindowHandle boundWindow = nullptr;
-    const RangeStateBlock* pointer = nullptr;
 
     // True when these bytes were, at some time, a usable BMP file at this path.
     std::function<bool(const std::string& path, ByteSpan bytes)> wasUsableAt;

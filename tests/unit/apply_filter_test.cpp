@@ -73,7 +73,7 @@ TEST_F(StartFilterLookupTest, BindsTheFirstFilterWithTheExactName) {
     EXPECT_EQ(ApplyLibrary.StartFilterRecord, &first->record);
     EXPECT_NE(ApplyLibrary.StartFilterRecord, &second->record);
     EXPECT_EQ(ApplyLibrary.StartFilterWindow, first->record.settingsWindow);
-    EXPECT_EQ(ApplyLibrary.RangeStatePointer, &StartLibrary.RangeState);
+    EXPECT_EQ(StartLibrary.RangeState.activity, 1) << "the start filter answered the query at InitFilter";
 }
 
 TEST_F(StartFilterLookupTest, WithoutAStartFilterFramesPassUntouchedAndZeroIsReported) {
@@ -108,14 +108,22 @@ TEST_F(StartFilterLookupTest, AsksAgainOnEachFrameUntilTheStartFilterAnswers) {
     window->procedure = nullptr;  // a window that does not answer yet
     host->InitAll();
     EXPECT_EQ(ApplyLibrary.StartFilterRecord, &start->record);
-    EXPECT_EQ(ApplyLibrary.RangeStatePointer, nullptr);
+    EXPECT_EQ(StartLibrary.RangeState.activity, 0) << "no answer at InitFilter";
 
-    HostFrame frame(2, 2, 2, 2);
+    // A saved frame, and a later one that differs in every pixel: the empty rectangle with
+    // check box 0 on puts every saved pixel back once the answer comes.
+    HostFrame saved(2, 2, 2, 2), frame(2, 2, 2, 2);
+    for (size_t i = 0; i < saved.pixels.size(); ++i) {
+        saved.pixels[i] = PixelYc{int16_t(100 + i), 1, 2};
+        frame.pixels[i] = PixelYc{int16_t(900 + i), 3, 4};
+    }
+    host->ProcessFrame(start, saved);
+    const std::vector<PixelYc> unanswered = frame.pixels;
     EXPECT_EQ(host->ProcessFrame(apply, frame), 1);
-    EXPECT_EQ(ApplyLibrary.RangeStatePointer, nullptr);
+    EXPECT_TRUE(SamePixels(frame.pixels, unanswered)) << "no answer: the frame is left alone";
     window->procedure = answering;
     EXPECT_EQ(host->ProcessFrame(apply, frame), 1);
-    EXPECT_EQ(ApplyLibrary.RangeStatePointer, &StartLibrary.RangeState);
+    EXPECT_TRUE(SamePixels(frame.pixels, saved.pixels)) << "the frame's own answer is read";
 }
 
 // The chain start → filter → apply against the per-pixel model, in the cases the DLLs run under wine too.
