@@ -74,9 +74,8 @@ struct Scene {
     HeldPicture picture24, picture8;
     std::vector<PixelYc> builtMask;
     // The start filter's own SnapshotBuffer, as TakeSnapshot reserves it.
-    RangeStateBlock snapshotRange{};
-    int32_t snapshotCapacity = -1;
-    ~Scene() { ReleaseSnapshotBuffer(snapshotRange, snapshotCapacity); }
+    RangeStateWriter snapshotOwner;
+    ~Scene() { snapshotOwner.ReleaseAll(); }
 };
 
 constexpr int32_t kBuiltMaskWidth = 1024, kBuiltMaskHeight = 720;
@@ -181,7 +180,7 @@ const std::vector<BenchKernel>& BenchKernels() {
     static const std::vector<BenchKernel> kernels = {
         {kMemcpyKernel,
          [] { std::memcpy(current->copy.data(), current->frame.data(), current->frame.size() * sizeof(PixelYc)); }},
-        {"snapshot", [] { TakeSnapshot(current->snapshotRange, current->snapshotCapacity, EditOf(*current)); }},
+        {"snapshot", [] { current->snapshotOwner.TakeSnapshot(current->frame.data(), current->size.stride, current->size.height); }},
         {"inside_restore", [] { Apply(false, nullptr, Fast()); }},
         {"outside_restore", [] { Apply(true, nullptr, Fast()); }},
         {"white_kept_blend_smooth", [] { Apply(true, &current->smoothMask, Fast()); }},

@@ -63,15 +63,15 @@ FilterTable* StartFilterTable() { return &StartTable; }
 int32_t HOST_CALL StartProcessFrame(FilterTable* record, FrameInfo* frame) {
     const EditFrame edit{frame->editBuffer, frame->width, frame->height, frame->maxWidth, frame->maxHeight};
     const ColourConversions convert{record->services->convertYcToRgb, record->services->convertRgbToYc};
-    ProcessStartFrame(StartLibrary.RangeState, StartLibrary.SnapshotCapacity, StartLibrary.Mode,
-                      StartLibrary.MaskPreviewRow, ReadControlValues(*record), edit, convert);
+    ProcessStartFrame(StartLibrary.Range, StartLibrary.Mode, StartLibrary.MaskPreviewRow, ReadControlValues(*record),
+                      edit, convert);
     return 1;
 }
 
 int32_t HOST_CALL StartHandleWindowMessage(WindowHandle, uint32_t message, uintptr_t firstParam, intptr_t, void*,
                                            FilterTable* record) {
     if (message != kRangeStateQuery || firstParam == 0) return 0;
-    AnswerRangeStateQuery(StartLibrary.RangeState, record->services->isFilterActive(record), firstParam);
+    StartLibrary.Range.AnswerQuery(record->services->isFilterActive(record), firstParam);
     return 0;
 }
 
@@ -99,8 +99,7 @@ int32_t HOST_CALL StartExitFilter(FilterTable* record) {
         record->services->saveIniString(record, key, value);
     });
     StartLibrary.HeldBitmap.reset();
-    ReleaseSnapshotBuffer(StartLibrary.RangeState, StartLibrary.SnapshotCapacity);
-    ReleaseMaskBuffer(StartLibrary.RangeState, StartLibrary.MaskCapacity);
+    StartLibrary.Range.ReleaseAll();
     return 1;
 }
 

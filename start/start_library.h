@@ -1,5 +1,5 @@
 // Everything the start library keeps between callbacks, in one place: RangeState
-// and its buffers' capacities, the mode, the chosen row kernels, the slots and the
+// and its buffers (their owner), the mode, the chosen row kernels, the slots and the
 // panel, the held file and what the mask was built for. The one instance is defined
 // beside the callbacks (start_filter.cpp), which alone name it and hand its parts down.
 #pragma once
@@ -17,17 +17,19 @@
 
 constexpr int kBitmapCheckLabelSize = 4096;  // terminator included
 
+// Which region words 5 to 8 describe. Held once in the library's state and assigned only
+// where UpdateSettings enters or leaves mask mode; frames are handed it.
+enum class RegionMode { Rectangle, Mask };
+
 // The width and height the MaskBuffer was last built for from the held file.
 struct BuiltMaskSize {
     int32_t width = 0, height = 0;
 };
 
 struct StartLibraryState {
-    // Read in place by the apply library: one address for as long as the library is loaded.
-    RangeStateBlock RangeState{};
-    // Counts of PixelYc; -1 while there is no buffer.
-    int32_t SnapshotCapacity = -1;
-    int32_t MaskCapacity = -1;
+    // RangeState, read in place by the apply library, with the SnapshotBuffer, the MaskBuffer
+    // and their capacities: changed only through its members.
+    RangeStateWriter Range;
     // What words 5 to 8 describe; assigned only where UpdateSettings enters or leaves mask mode.
     RegionMode Mode = RegionMode::Rectangle;
     // Chosen for this CPU at InitFilter; the plain kernel until then.

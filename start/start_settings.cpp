@@ -7,11 +7,10 @@
 #include "pair/start_controls.h"
 #include "platform/platform.h"
 #include "start/bitmap/loaded_bitmap.h"
-#include "start/bitmap/pixel_decoder.h"
 #include "start/bitmap_slots.h"
 #include "start/control_values.h"
 #include "start/file_select_panel.h"
-#include "start/range_state_writer.h"
+#include "start/mask_builder.h"
 #include "start/start_library.h"
 #include "start/start_texts.h"
 
@@ -46,35 +45,6 @@ SettingsDecision DecideSettings(const SettingsFacts& facts) {
 }
 
 namespace {
-void Hold(StartLibraryState& state, LoadedBitmap&& loaded) {
-    state.HeldBitmap = std::move(loaded.file);
-    state.HeldLayout = loaded.layout;
-    state.MaskBuiltFor = BuiltMaskSize{};
-}
-
-// False when mask mode has to end: no memory for the MaskBuffer or the working rows.
-bool BuildMask(StartLibraryState& state, const ControlValues& settings, ConvertRgbToYcFn convertRgbToYc) {
-    RangeStateBlock& range = state.RangeState;
-    PublishMaskCorner(range, settings.x, settings.y);
-    // A negative side, which only values past the tracks' bounds give, makes an empty mask as 0
-    // does, not a buffer for the product of two negatives.
-    const bool hasArea = settings.width > 0 && settings.height > 0;
-    const int64_t maskPixels = hasArea ? int64_t(settings.width) * settings.height : 0;
-    if (maskPixels > INT32_MAX) {
-        ReleaseMaskBuffer(range, state.MaskCapacity);
-        return false;
-    }
-    if (maskPixels > state.MaskCapacity) ReserveMaskBuffer(range, state.MaskCapacity, int32_t(maskPixels));
-    if (!range.mask) return false;
-    if (!RenderMask(state.HeldBitmap->Bytes(), state.HeldLayout, range.mask, settings.width, settings.height,
-                    convertRgbToYc)) {
-        ReleaseMaskBuffer(range, state.MaskCapacity);
-        return false;
-    }
-    state.MaskBuiltFor = BuiltMaskSize{settings.width, settings.height};
-    return true;
-}
-
 SettingsFacts FactsOf(const StartLibraryState& state, const ControlValues& settings, const std::string& name,
                       const std::string& path) {
     SettingsFacts facts{};
@@ -93,9 +63,8 @@ void EnterRectangleMode(StartLibraryState& state, const ControlValues& settings,
     arrays.checkNames[kCheckInsideOnly] = start_texts::kCheckInsideOnly;
     arrays.checkNames[kCheckBitmap] = start_texts::kCheckBitmap;
     state.HeldBitmap.reset();
-    ReleaseMaskBuffer(state.RangeState, state.MaskCapacity);
+    state.Range.DropMask(RegionTracks{settings.x, settings.y, settings.width, settings.height});
     state.Mode = RegionMode::Rectangle;
-    PublishRectangle(state.RangeState, RegionTracks{settings.x, settings.y, settings.width, settings.height});
 }
 
 // No step here waits for the user: nested callbacks find the state before or after it.
@@ -115,7 +84,7 @@ void CarryOut(StartLibraryState& state, const SettingsDecision& decision, Loaded
     arrays.checkNames[kCheckBitmap] = state.BitmapCheckLabel;
     state.Mode = RegionMode::Mask;
     // Named without a path: nothing is held, and the mask and its words stay as they were.
-    if (state.HeldBitmap) PublishMaskSize(state.RangeState, state.MaskBuiltFor.width, state.MaskBuiltFor.height);
+    if (state.HeldBitmap) state.Range.PublishMask(state.MaskBuiltFor.width, state.MaskBuiltFor.height);
 }
 }  // namespace
 

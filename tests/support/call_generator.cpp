@@ -755,7 +755,7 @@ struct CallRunner::Driver {
         const bool sameFile = holding && s.HeldBitmap->path == path;
         const FileKind kind = KindAt(path);
         p.width = c.width, p.height = c.height;
-        p.maskBefore = s.RangeState.mask, p.rightBefore = s.RangeState.right, p.bottomBefore = s.RangeState.bottom;
+        p.maskBefore = s.Range.Block().mask, p.rightBefore = s.Range.Block().right, p.bottomBefore = s.Range.Block().bottom;
         p.why = Text("slot ", c.slot, " named ", Shown(name), " at ", Shown(path), " (", KindName(kind), ")");
         if (c.maskMode != 1) return p;
         if (name.empty()) {
@@ -786,7 +786,7 @@ struct CallRunner::Driver {
         const int64_t pixels = int64_t(c.width) * c.height;
         const bool reservable = pixels > 0 && uint64_t(pixels) <= SIZE_MAX / sizeof(PixelYc);
         p.built = p.maskMode =
-            pixels <= INT32_MAX && (pixels > s.MaskCapacity ? reservable : s.RangeState.mask != nullptr);
+            pixels <= INT32_MAX && (pixels > s.Range.MaskCapacity() ? reservable : s.Range.Block().mask != nullptr);
         if (p.maskMode) p.heldPath = path;
         return p;
     }
@@ -794,7 +794,7 @@ struct CallRunner::Driver {
     void CheckPrediction(const Prediction& p, int boxes) {
         ++figures.predictedSettings;
         const StartLibraryState& s = StartLibrary;
-        const RangeStateBlock& r = s.RangeState;
+        const RangeStateBlock& r = s.Range.Block();
         const bool maskMode = s.Mode == RegionMode::Mask;
         const std::string heldPath = s.HeldBitmap ? s.HeldBitmap->path : "";
         std::string wrong;
@@ -929,7 +929,7 @@ struct CallRunner::Driver {
     void SendWindowMessage() {
         const Member& target = chain[size_t(random.Below(int32_t(chain.size())))];
         auto* window = static_cast<NativeWindow*>(target.filter->record.settingsWindow);
-        const RangeStateBlock before = StartLibrary.RangeState;
+        const RangeStateBlock before = StartLibrary.Range.Block();
         const size_t dialogsBefore = native_system::FileDialogCalls().size();
         const int kind = random.Below(6);
         if (kind <= 1) {
@@ -938,7 +938,7 @@ struct CallRunner::Driver {
             Trace("RangeStateQuery");
             NativeSystemSendMessage(window, kRangeStateQuery, reinterpret_cast<uintptr_t>(&reply), 0);
             const bool answers = target.kind == FilterKind::Start;
-            if (reply != (answers ? &StartLibrary.RangeState : nullptr)) return Fault("a wrong answer to the query");
+            if (reply != (answers ? &StartLibrary.Range.Block() : nullptr)) return Fault("a wrong answer to the query");
             if (answers) expected.activity = expected.preview == 1 ? 0 : (target.filter->active ? 1 : 0);
             return;
         }
@@ -959,7 +959,7 @@ struct CallRunner::Driver {
             // The button's command with a notification code in the high word still opens the dialog.
             return PressFileButton(uint32_t(1 + random.Below(0xFFFF)));
         }
-        if (std::memcmp(&before, &StartLibrary.RangeState, sizeof before) != 0 ||
+        if (std::memcmp(&before, &StartLibrary.Range.Block(), sizeof before) != 0 ||
             native_system::FileDialogCalls().size() != dialogsBefore)
             Fault("a message that is none of the start filter's changed something");
     }
@@ -994,7 +994,7 @@ struct CallRunner::Driver {
 
         std::vector<std::string> faults;
         const std::vector<PixelYc>* mask = checker.KnownMask(&faults);
-        const RangeStateBlock& range = StartLibrary.RangeState;
+        const RangeStateBlock& range = StartLibrary.Range.Block();
         const bool maskMode = StartLibrary.Mode == RegionMode::Mask, maskPresent = range.mask != nullptr;
         std::vector<PixelYc> model = frame.pixels, saved;
         // Past the tracks' bounds the region has no meaning the model could follow; only the checks hold.

@@ -73,7 +73,7 @@ TEST_F(StartFilterLookupTest, BindsTheFirstFilterWithTheExactName) {
     EXPECT_EQ(ApplyLibrary.StartFilterRecord, &first->record);
     EXPECT_NE(ApplyLibrary.StartFilterRecord, &second->record);
     EXPECT_EQ(ApplyLibrary.StartFilterWindow, first->record.settingsWindow);
-    EXPECT_EQ(StartLibrary.RangeState.activity, 1) << "the start filter answered the query at InitFilter";
+    EXPECT_EQ(StartLibrary.Range.Block().activity, 1) << "the start filter answered the query at InitFilter";
 }
 
 TEST_F(StartFilterLookupTest, WithoutAStartFilterFramesPassUntouchedAndZeroIsReported) {
@@ -108,7 +108,7 @@ TEST_F(StartFilterLookupTest, AsksAgainOnEachFrameUntilTheStartFilterAnswers) {
     window->procedure = nullptr;  // a window that does not answer yet
     host->InitAll();
     EXPECT_EQ(ApplyLibrary.StartFilterRecord, &start->record);
-    EXPECT_EQ(StartLibrary.RangeState.activity, 0) << "no answer at InitFilter";
+    EXPECT_EQ(StartLibrary.Range.Block().activity, 0) << "no answer at InitFilter";
 
     // A saved frame, and a later one that differs in every pixel: the empty rectangle with
     // check box 0 on puts every saved pixel back once the answer comes.
@@ -298,11 +298,11 @@ TEST(PerFrameWork, AllocatesNothingOnceTheBuffersFit) {
         }
     }
     // Mask mode, with a mask put in place through the start filter's own buffer.
-    ReserveMaskBuffer(StartLibrary.RangeState, StartLibrary.MaskCapacity, int32_t(mask.size()));
-    ASSERT_NE(StartLibrary.RangeState.mask, nullptr);
-    std::memcpy(StartLibrary.RangeState.mask, mask.data(), mask.size() * sizeof(PixelYc));
-    StartLibrary.RangeState.right = 5;
-    StartLibrary.RangeState.bottom = 4;
+    PixelYc* maskBuffer = StartLibrary.Range.ReserveMaskFor(RegionTracks{0, 0, 5, 4});
+    ASSERT_NE(maskBuffer, nullptr);
+    ASSERT_EQ(mask.size(), 5u * 4u);
+    std::memcpy(maskBuffer, mask.data(), mask.size() * sizeof(PixelYc));
+    StartLibrary.Range.PublishMask(5, 4);
     pair.host->SetCheck(pair.start, kCheckBitmap, 1, false);
     const size_t sharedWithMask = native_system::AllocationCount(kNativeSharedMemory);
     EXPECT_EQ(sharedWithMask, shared + 1);

@@ -108,8 +108,8 @@ TEST(BoundedMaskSize, NegativeSidesReserveNothing) {
     pair.start->trackValues[kTrackWidth] = -1000;
     pair.start->trackValues[kTrackHeight] = -1000;
     pair.host->SetCheck(pair.start, kCheckBitmap, 1);
-    EXPECT_EQ(StartLibrary.RangeState.mask, nullptr);
-    EXPECT_LE(StartLibrary.MaskCapacity, 0);
+    EXPECT_EQ(StartLibrary.Range.Block().mask, nullptr);
+    EXPECT_LE(StartLibrary.Range.MaskCapacity(), 0);
     EXPECT_EQ(pair.start->checkValues[kCheckBitmap], 0) << "no MaskBuffer exists for an empty build: mask mode ends";
     pair.host->ExitAll();
     ResetStartLibrary();

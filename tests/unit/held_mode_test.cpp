@@ -45,7 +45,7 @@ protected:
         return region;
     }
     void ExpectWords(int32_t left, int32_t top, int32_t right, int32_t bottom, const char* why) const {
-        const RangeStateBlock& range = StartLibrary.RangeState;
+        const RangeStateBlock& range = StartLibrary.Range.Block();
         EXPECT_EQ(range.left, left) << why;
         EXPECT_EQ(range.top, top) << why;
         EXPECT_EQ(range.right, right) << why;
@@ -69,7 +69,7 @@ TEST_F(HeldModeTest, ATickNotYetUpdatedLeavesTheFrameInRectangleMode) {
     EXPECT_EQ(StartLibrary.Mode, RegionMode::Rectangle);
     pair.host->UpdateSettings(pair.start);
     EXPECT_EQ(StartLibrary.Mode, RegionMode::Mask);
-    ASSERT_NE(StartLibrary.RangeState.mask, nullptr);
+    ASSERT_NE(StartLibrary.Range.Block().mask, nullptr);
 }
 
 // A slot named without a path (a damaged store) and no mask built before: check box 2 stays on
@@ -83,13 +83,13 @@ TEST_F(HeldModeTest, ANameWithoutAPathAndNoMaskKeepsTheLastWholeRectangle) {
     EXPECT_STREQ(pair.start->record.checkNames[kCheckInsideOnly], start_texts::kCheckWhiteOnly);
     EXPECT_STREQ(pair.start->record.checkNames[kCheckBitmap], "lost.bmp");
     EXPECT_EQ(StartLibrary.Mode, RegionMode::Mask);
-    EXPECT_EQ(StartLibrary.RangeState.mask, nullptr);
+    EXPECT_EQ(StartLibrary.Range.Block().mask, nullptr);
     EXPECT_EQ(StartLibrary.HeldBitmap, nullptr);
 
     SetRegion(20, 12, 3, 2, true);  // moved and resized: there is no mask to move or build
     ExpectFrame(Rectangle(4, 3, 10, 6), "the last whole rectangle");
     ExpectWords(4, 3, 14, 9, "words 5 to 8 as the rectangle left them");
-    EXPECT_EQ(StartLibrary.RangeState.maxWidth, kFrameWidth + 3) << "the frame's own words still follow it";
+    EXPECT_EQ(StartLibrary.Range.Block().maxWidth, kFrameWidth + 3) << "the frame's own words still follow it";
 
     pair.host->SetCheck(pair.start, kCheckBitmap, 0);
     EXPECT_EQ(StartLibrary.Mode, RegionMode::Rectangle);
@@ -105,8 +105,8 @@ TEST_F(HeldModeTest, ANameWithoutAPathKeepsAnEarlierMaskWhichFramesMove) {
     SetHostedSlot(1, "lost.bmp", "");
     SetRegion(4, 3, 2, 1, false);
     pair.host->SetCheck(pair.start, kCheckBitmap, 1);
-    ASSERT_NE(StartLibrary.RangeState.mask, nullptr);
-    const std::vector<PixelYc> mask(StartLibrary.RangeState.mask, StartLibrary.RangeState.mask + 2);
+    ASSERT_NE(StartLibrary.Range.Block().mask, nullptr);
+    const std::vector<PixelYc> mask(StartLibrary.Range.Block().mask, StartLibrary.Range.Block().mask + 2);
     pair.host->SetTrack(pair.start, kTrackSlot, 1);
     pair.host->SetTrack(pair.start, kTrackX, 9);
     ModelRegion region = Rectangle(9, 3, 2, 1);

@@ -171,8 +171,8 @@ protected:
         host->SetTrack(start, kTrackHeight, 1, false);
         host->SetCheck(start, kCheckBitmap, 1);
         outcome.bitmapCheck = Check(kCheckBitmap);
-        outcome.maskBuilt = StartLibrary.RangeState.mask != nullptr;
-        if (outcome.maskBuilt) outcome.maskY = StartLibrary.RangeState.mask[0].y;
+        outcome.maskBuilt = StartLibrary.Range.Block().mask != nullptr;
+        if (outcome.maskBuilt) outcome.maskY = StartLibrary.Range.Block().mask[0].y;
         outcome.boxes = native_system::MessagesShown().size();
         outcome.rectangleNames = CheckName(kCheckInsideOnly) == start_texts::kCheckInsideOnly &&
                                  CheckName(kCheckBitmap) == start_texts::kCheckBitmap;
@@ -463,8 +463,8 @@ TEST_F(StartInitFilterTwice, ReadsTheSlotsAgainAndKeepsTheOnePanel) {
     host->SetTrack(start, kTrackWidth, 1, false);
     host->SetTrack(start, kTrackHeight, 1, false);
     host->SetCheck(start, kCheckBitmap, 1);
-    ASSERT_NE(StartLibrary.RangeState.mask, nullptr);
-    EXPECT_EQ(StartLibrary.RangeState.mask[0].y, GreyY(40));
+    ASSERT_NE(StartLibrary.Range.Block().mask, nullptr);
+    EXPECT_EQ(StartLibrary.Range.Block().mask[0].y, GreyY(40));
 
     Store("BmpFileName0", "second.bmp");
     Store("BmpFilePath0", second);
@@ -474,10 +474,10 @@ TEST_F(StartInitFilterTwice, ReadsTheSlotsAgainAndKeepsTheOnePanel) {
     EXPECT_EQ(SettingsWindow()->clientHeight, heightAfterFirst);
     EXPECT_EQ(Label(), "0:second.bmp");
     // The mask is the first file's until the next UpdateSettings loads the slot's new one.
-    EXPECT_EQ(StartLibrary.RangeState.mask[0].y, GreyY(40));
+    EXPECT_EQ(StartLibrary.Range.Block().mask[0].y, GreyY(40));
     host->UpdateSettings(start);
-    ASSERT_NE(StartLibrary.RangeState.mask, nullptr);
-    EXPECT_EQ(StartLibrary.RangeState.mask[0].y, GreyY(200));
+    ASSERT_NE(StartLibrary.Range.Block().mask, nullptr);
+    EXPECT_EQ(StartLibrary.Range.Block().mask[0].y, GreyY(200));
 
     // The kept panel still picks into the current slot, and ExitFilter removes it.
     native_system::QueueFileDialogAnswer({true, "first.bmp", first});

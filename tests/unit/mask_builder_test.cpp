@@ -42,9 +42,9 @@ protected:
     void EnterMaskMode() { host->SetCheck(start, kCheckBitmap, 1); }
     std::vector<int16_t> MaskWeights() const {
         std::vector<int16_t> weights;
-        if (!StartLibrary.RangeState.mask) return weights;
-        for (int32_t i = 0; i < StartLibrary.RangeState.right * StartLibrary.RangeState.bottom; ++i)
-            weights.push_back(StartLibrary.RangeState.mask[i].y);
+        if (!StartLibrary.Range.Block().mask) return weights;
+        for (int32_t i = 0; i < StartLibrary.Range.Block().right * StartLibrary.Range.Block().bottom; ++i)
+            weights.push_back(StartLibrary.Range.Block().mask[i].y);
         return weights;
     }
     void ExpectRectangleMode(const char* why) const {
@@ -57,10 +57,10 @@ protected:
         EXPECT_EQ(static_cast<const void*>(start->record.checkNames[kCheckBitmap]),
                   static_cast<const void*>(start_texts::kCheckBitmap))
             << why;
-        EXPECT_EQ(StartLibrary.RangeState.mask, nullptr) << why;
+        EXPECT_EQ(StartLibrary.Range.Block().mask, nullptr) << why;
         EXPECT_EQ(StartLibrary.HeldBitmap.get(), nullptr) << why;
-        EXPECT_EQ(StartLibrary.RangeState.right, start->trackValues[kTrackX] + start->trackValues[kTrackWidth]) << why;
-        EXPECT_EQ(StartLibrary.RangeState.bottom, start->trackValues[kTrackY] + start->trackValues[kTrackHeight])
+        EXPECT_EQ(StartLibrary.Range.Block().right, start->trackValues[kTrackX] + start->trackValues[kTrackWidth]) << why;
+        EXPECT_EQ(StartLibrary.Range.Block().bottom, start->trackValues[kTrackY] + start->trackValues[kTrackHeight])
             << why;
     }
     std::string checker;
@@ -76,13 +76,13 @@ TEST_F(MaskBuilderTest, BuildsTheScaledMaskTopRowFirstAndRenamesTheCheckBoxes) {
     EXPECT_EQ(CheckName(kCheckBitmap), "checker.bmp");
     EXPECT_EQ(start->record.checkNames[kCheckBitmap], StartLibrary.BitmapCheckLabel);
     EXPECT_EQ(start->redrawCount, redrawsBefore + 1);
-    EXPECT_EQ(StartLibrary.RangeState.left, 3);
-    EXPECT_EQ(StartLibrary.RangeState.top, 5);
-    EXPECT_EQ(StartLibrary.RangeState.right, 4);
-    EXPECT_EQ(StartLibrary.RangeState.bottom, 2);
+    EXPECT_EQ(StartLibrary.Range.Block().left, 3);
+    EXPECT_EQ(StartLibrary.Range.Block().top, 5);
+    EXPECT_EQ(StartLibrary.Range.Block().right, 4);
+    EXPECT_EQ(StartLibrary.Range.Block().bottom, 2);
     // The file's last row is the picture's top: mask row 0 is white, black, each column doubled.
     EXPECT_EQ(MaskWeights(), (std::vector<int16_t>{4096, 4096, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(StartLibrary.RangeState.mask[1].cb, RgbToYc(PixelRgb{255, 255, 255}).cb);
+    EXPECT_EQ(StartLibrary.Range.Block().mask[1].cb, RgbToYc(PixelRgb{255, 255, 255}).cb);
     EXPECT_EQ(native_system::LiveBlocks(kNativeTemporaryMemory), 1u);  // the held file; the image is freed
     EXPECT_EQ(gConversions, 2);                                        // one call per colour the pixels use
 
@@ -94,19 +94,19 @@ TEST_F(MaskBuilderTest, BuildsTheScaledMaskTopRowFirstAndRenamesTheCheckBoxes) {
 
     // Moving the region builds nothing.
     gConversions = 0;
-    PixelYc* mask = StartLibrary.RangeState.mask;
+    PixelYc* mask = StartLibrary.Range.Block().mask;
     host->SetTrack(start, kTrackX, 9);
     host->SetTrack(start, kTrackY, 7);
     host->SetCheck(start, kCheckInsideOnly, 0);
     host->SetCheck(start, kCheckPreview, 1);
     EXPECT_EQ(gConversions, 0);
-    EXPECT_EQ(StartLibrary.RangeState.mask, mask);
-    EXPECT_EQ(StartLibrary.RangeState.right, 2);
+    EXPECT_EQ(StartLibrary.Range.Block().mask, mask);
+    EXPECT_EQ(StartLibrary.Range.Block().right, 2);
 
     // Leaving mask mode restores the rectangle.
     host->SetCheck(start, kCheckBitmap, 0);
     ExpectRectangleMode("check box 2 off");
-    EXPECT_EQ(StartLibrary.RangeState.left, 9);
+    EXPECT_EQ(StartLibrary.Range.Block().left, 9);
 }
 
 TEST_F(MaskBuilderTest, AWholeRowOf24BitsIsOneConversion) {
@@ -129,7 +129,7 @@ TEST_F(MaskBuilderTest, ModeSwitchEdgeCases) {
     EXPECT_EQ(Check(kCheckBitmap), 1);
     EXPECT_NE(StartLibrary.HeldBitmap.get(), nullptr);
     EXPECT_EQ(CheckName(kCheckBitmap), "checker.bmp");
-    EXPECT_EQ(StartLibrary.RangeState.mask, nullptr);
+    EXPECT_EQ(StartLibrary.Range.Block().mask, nullptr);
     EXPECT_EQ(gConversions, 0);
     // W alone: a build of 0 pixels gets no memory, and mask mode ends.
     host->SetTrack(start, kTrackWidth, 6);
@@ -138,12 +138,12 @@ TEST_F(MaskBuilderTest, ModeSwitchEdgeCases) {
     // With a MaskBuffer from an earlier build, a W of 0 builds an empty mask and mask mode stays.
     SetRegion(0, 0, 2, 2);
     EnterMaskMode();
-    ASSERT_NE(StartLibrary.RangeState.mask, nullptr);
+    ASSERT_NE(StartLibrary.Range.Block().mask, nullptr);
     host->SetTrack(start, kTrackWidth, 0);
     EXPECT_EQ(Check(kCheckBitmap), 1);
-    EXPECT_NE(StartLibrary.RangeState.mask, nullptr);
-    EXPECT_EQ(StartLibrary.RangeState.right, 0);
-    EXPECT_EQ(StartLibrary.RangeState.bottom, 2);
+    EXPECT_NE(StartLibrary.Range.Block().mask, nullptr);
+    EXPECT_EQ(StartLibrary.Range.Block().right, 0);
+    EXPECT_EQ(StartLibrary.Range.Block().bottom, 2);
 }
 
 // A name emptied while its path stayed (the store's numbered name of slot 0 without its path, after
@@ -212,16 +212,16 @@ TEST_F(MaskBuilderTest, ANameWithAnEmptyPathKeepsMaskModeAndTheOldMask) {
     SetSlot(1, "lost.bmp", "");
     SetRegion(0, 0, 2, 2);
     EnterMaskMode();
-    PixelYc* mask = StartLibrary.RangeState.mask;
+    PixelYc* mask = StartLibrary.Range.Block().mask;
     ASSERT_NE(mask, nullptr);
     host->SetTrack(start, kTrackSlot, 1);
     EXPECT_EQ(Check(kCheckBitmap), 1);
     EXPECT_EQ(CheckName(kCheckInsideOnly), start_texts::kCheckWhiteOnly);
     EXPECT_EQ(CheckName(kCheckBitmap), "lost.bmp");
     EXPECT_EQ(StartLibrary.HeldBitmap.get(), nullptr);
-    EXPECT_EQ(StartLibrary.RangeState.mask, mask);
-    EXPECT_EQ(StartLibrary.RangeState.right, 2);
-    EXPECT_EQ(StartLibrary.RangeState.bottom, 2);
+    EXPECT_EQ(StartLibrary.Range.Block().mask, mask);
+    EXPECT_EQ(StartLibrary.Range.Block().right, 2);
+    EXPECT_EQ(StartLibrary.Range.Block().bottom, 2);
 }
 
 TEST_F(MaskBuilderTest, AFilePickedInMaskModeTakesEffectAtTheNextUpdate) {

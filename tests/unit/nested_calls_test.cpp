@@ -48,7 +48,7 @@ protected:
     void ExpectWhole(const char* why) const {
         const int32_t slot = Track(kTrackSlot);
         const BmpPicture* picture = slot == kGoodSlot ? &good : slot == kOtherSlot ? &other : nullptr;
-        ExpectWholeMode(*start, StartLibrary.RangeState, picture, SlotName(StartLibrary.BitmapSlots, slot), why);
+        ExpectWholeMode(*start, StartLibrary.Range.Block(), picture, SlotName(StartLibrary.BitmapSlots, slot), why);
         if (Check(kCheckBitmap) == 0) {
             EXPECT_EQ(StartLibrary.HeldBitmap.get(), nullptr) << why;
             return;
@@ -88,16 +88,16 @@ TEST_F(NestedCallsTest, AFrameDuringTheBoxSeesTheMaskAsItWasBuilt) {
     host->SetTrack(start, kTrackSlot, kGoodSlot, false);
     host->SetCheck(start, kCheckBitmap, 1);
     ExpectWhole("good slot");
-    PixelYc* mask = StartLibrary.RangeState.mask;
+    PixelYc* mask = StartLibrary.Range.Block().mask;
     // The user moves to the bad slot: while its box is up a frame sees the good mask, whole.
     host->SetTrack(start, kTrackSlot, kBadSlot, false);
     bool sawWholeMask = false;
     native_system::WhileNextMessageShown([&] {
         HostFrame frame(10, 6, 10, 6);
         host->ProcessFrame(start, frame);
-        sawWholeMask = StartLibrary.RangeState.mask == mask && StartLibrary.HeldBitmap &&
+        sawWholeMask = StartLibrary.Range.Block().mask == mask && StartLibrary.HeldBitmap &&
                        StartLibrary.HeldBitmap->path == StartLibrary.BitmapSlots.filePaths[kGoodSlot] &&
-                       StartLibrary.RangeState.right == kWidth && StartLibrary.RangeState.bottom == kHeight;
+                       StartLibrary.Range.Block().right == kWidth && StartLibrary.Range.Block().bottom == kHeight;
     });
     host->UpdateSettings(start);
     EXPECT_TRUE(sawWholeMask);
@@ -110,8 +110,8 @@ TEST_F(NestedCallsTest, AnExitDuringTheBoxEndsTheOuterCallWithNothingLeft) {
     TickMaskOnBadSlot([&] { host->ExitAll(); });
     EXPECT_EQ(start->redrawCount, redraws) << "nothing to redraw after the exit";
     EXPECT_EQ(StartLibrary.HeldBitmap.get(), nullptr);
-    EXPECT_EQ(StartLibrary.RangeState.mask, nullptr);
-    EXPECT_EQ(StartLibrary.RangeState.snapshot, nullptr);
+    EXPECT_EQ(StartLibrary.Range.Block().mask, nullptr);
+    EXPECT_EQ(StartLibrary.Range.Block().snapshot, nullptr);
     EXPECT_EQ(native_system::LiveBlocks(kNativeTemporaryMemory), 0u);
     EXPECT_EQ(native_system::LiveBlocks(kNativeSharedMemory), 0u);
     // Started again, the filter works as usual.
@@ -170,12 +170,12 @@ TEST_F(NestedCallsTest, RectangleEdgesPastTheIntegerRangeStopAtItsEnd) {
     start->trackValues[kTrackY] = INT32_MAX - 1;
     start->trackValues[kTrackHeight] = 720;
     host->UpdateSettings(start);
-    EXPECT_EQ(StartLibrary.RangeState.right, INT32_MAX);
-    EXPECT_EQ(StartLibrary.RangeState.bottom, INT32_MAX);
+    EXPECT_EQ(StartLibrary.Range.Block().right, INT32_MAX);
+    EXPECT_EQ(StartLibrary.Range.Block().bottom, INT32_MAX);
     HostFrame frame(4, 4, 4, 4);
     host->ProcessFrame(start, frame);
-    EXPECT_EQ(StartLibrary.RangeState.right, INT32_MAX);
-    EXPECT_EQ(StartLibrary.RangeState.bottom, INT32_MAX);
+    EXPECT_EQ(StartLibrary.Range.Block().right, INT32_MAX);
+    EXPECT_EQ(StartLibrary.Range.Block().bottom, INT32_MAX);
 }
 
 // The decision alone, for the cases the state table names.

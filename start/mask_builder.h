@@ -1,0 +1,18 @@
+// The mask builder: from the held file and the control values to the MaskBuffer, through
+// RangeState's owner. What to hold and when to build, UpdateSettings decides
+// (start_settings.cpp); this carries a load and a build out.
+#pragma once
+
+#include "host/host_services.h"
+#include "start/bitmap/loaded_bitmap.h"
+#include "start/control_values.h"
+
+struct StartLibraryState;
+
+// The loaded file becomes the held one, counting as built for 0 x 0.
+void Hold(StartLibraryState& state, LoadedBitmap&& loaded);
+
+// The held file's whole picture scaled into a MaskBuffer of W x H placed at X, Y, and the size
+// remembered as what the mask was built for. False when mask mode has to end: no memory for the
+// MaskBuffer or the working rows, or no pixel to hold while no MaskBuffer exists.
+bool BuildMask(StartLibraryState& state, const ControlValues& settings, ConvertRgbToYcFn convertRgbToYc);
