@@ -1,9 +1,14 @@
 #include "start/mask_builder.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "start/bitmap/pixel_decoder.h"
 #include "start/start_library.h"
+
+BuiltMaskSize MaskSizeFor(const ControlValues& settings) {
+    return BuiltMaskSize{std::max(settings.width, 0), std::max(settings.height, 0)};
+}
 
 void Hold(StartLibraryState& state, LoadedBitmap&& loaded) {
     state.HeldBitmap = std::move(loaded.file);
@@ -12,11 +17,11 @@ void Hold(StartLibraryState& state, LoadedBitmap&& loaded) {
 }
 
 bool BuildMask(StartLibraryState& state, const ControlValues& settings, ConvertRgbToYcFn convertRgbToYc) {
-    PixelYc* mask = state.Range.ReserveMaskFor(RegionTracks{settings.x, settings.y, settings.width, settings.height});
+    const BuiltMaskSize size = MaskSizeFor(settings);
+    PixelYc* mask = state.Range.ReserveMaskFor(RegionTracks{settings.x, settings.y, size.width, size.height});
     if (!mask) return false;
-    if (!RenderMask(state.HeldBitmap->Bytes(), state.HeldLayout, mask, settings.width, settings.height,
-                    convertRgbToYc))
+    if (!RenderMask(state.HeldBitmap->Bytes(), state.HeldLayout, mask, size.width, size.height, convertRgbToYc))
         return false;
-    state.MaskBuiltFor = BuiltMaskSize{settings.width, settings.height};
+    state.MaskBuiltFor = size;
     return true;
 }

@@ -102,6 +102,7 @@ void RangeStateWriter::DropMask(const RegionTracks& rectangle) {
 void RangeStateWriter::ReleaseAll() {
     ReleaseSnapshotBuffer();
     ReleaseMaskBuffer();
+    block_ = RangeStateBlock{};
 }
 
 void RangeStateWriter::AnswerQuery(int32_t hostReportsActive, uintptr_t replyAddress) {

@@ -55,7 +55,7 @@ public:
     void PublishMask(int32_t width, int32_t height);
     // Mask mode ends: the MaskBuffer released and the rectangle published.
     void DropMask(const RegionTracks& rectangle);
-    // Both buffers released (ExitFilter).
+    // Both buffers released and every word 0, as at load (ExitFilter).
     void ReleaseAll();
 
     // Answer to RangeStateQuery: word 0 from the host's answer (0 while the last frame had the

@@ -63,8 +63,7 @@ FilterTable* StartFilterTable() { return &StartTable; }
 int32_t HOST_CALL StartProcessFrame(FilterTable* record, FrameInfo* frame) {
     const EditFrame edit{frame->editBuffer, frame->width, frame->height, frame->maxWidth, frame->maxHeight};
     const ColourConversions convert{record->services->convertYcToRgb, record->services->convertRgbToYc};
-    ProcessStartFrame(StartLibrary.Range, StartLibrary.Mode, StartLibrary.MaskPreviewRow, ReadControlValues(*record),
-                      edit, convert);
+    ProcessStartFrame(StartLibrary.Range, StartLibrary.MaskPreviewRow, ReadControlValues(*record), edit, convert);
     return 1;
 }
 
@@ -77,6 +76,7 @@ int32_t HOST_CALL StartHandleWindowMessage(WindowHandle, uint32_t message, uintp
 
 // The row kernel for this CPU, the slots from the host's settings store, and the file-select panel.
 int32_t HOST_CALL StartInitFilter(FilterTable* record) {
+    StartLibrary.Ended = false;
     StartLibrary.MaskPreviewRow = SelectMaskPreviewRow(SupportedKernelLevel());
     LoadBitmapSlots(
         StartLibrary.BitmapSlots,
@@ -91,15 +91,16 @@ int32_t HOST_CALL StartInitFilter(FilterTable* record) {
     return 1;
 }
 
-// The slots back to the store, and everything the library holds released.
+// The slots back to the store, and everything the library holds released: the library is in
+// the mode it was loaded in, so that a new InitFilter starts from there.
 int32_t HOST_CALL StartExitFilter(FilterTable* record) {
     ++StartLibrary.ExitFilterCalls;
-    RemoveFileSelectPanel(StartLibrary.FileSelectPanel);
+    StartLibrary.Ended = true;
+    RemoveFileSelectPanel(StartLibrary);
     SaveBitmapSlots(StartLibrary.BitmapSlots, [record](const char* key, const char* value) {
         record->services->saveIniString(record, key, value);
     });
-    StartLibrary.HeldBitmap.reset();
-    StartLibrary.Range.ReleaseAll();
+    ReturnToLoadedMode(StartLibrary, record->checkNames);
     return 1;
 }
 

@@ -47,8 +47,14 @@ void DrawMaskPreview(const EditFrame& frame, const RangeStateBlock& range, MaskP
     }
 }
 
-void ProcessStartFrame(RangeStateWriter& range, RegionMode mode, MaskPreviewRowFn previewRow,
-                       const ControlValues& controls, const EditFrame& frame, const ColourConversions& convert) {
+RegionMode FrameMode(const RangeStateBlock& range, const ControlValues& controls) {
+    if (range.mask) return RegionMode::Mask;
+    return controls.maskMode == 1 ? RegionMode::Mask : RegionMode::Rectangle;
+}
+
+void ProcessStartFrame(RangeStateWriter& range, MaskPreviewRowFn previewRow, const ControlValues& controls,
+                       const EditFrame& frame, const ColourConversions& convert) {
+    const RegionMode mode = FrameMode(range.Block(), controls);
     range.PublishFrame(mode, RegionTracks{controls.x, controls.y, controls.width, controls.height},
                        controls.keepInside, controls.preview, frame.pixels, frame.maxWidth, frame.maxHeight);
     if (controls.preview == 0) return;  // the frame was saved

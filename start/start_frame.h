@@ -27,6 +27,11 @@ struct ColourConversions {
 void DrawRectangleOutline(const EditFrame& frame, const RangeStateBlock& range, const ColourConversions& convert);
 void DrawMaskPreview(const EditFrame& frame, const RangeStateBlock& range, MaskPreviewRowFn previewRow);
 
-// The whole of ProcessFrame, in the mode the settings road set, over RangeState and its buffers.
-void ProcessStartFrame(RangeStateWriter& range, RegionMode mode, MaskPreviewRowFn previewRow,
-                       const ControlValues& controls, const EditFrame& frame, const ColourConversions& convert);
+// The mode a frame publishes and draws in: check box 2 as the frame reads it, except that while a
+// MaskBuffer exists the frame stays in mask mode (its words 7 and 8 are the mask's size, which the
+// apply filter reads with it) until UpdateSettings releases it.
+RegionMode FrameMode(const RangeStateBlock& range, const ControlValues& controls);
+
+// The whole of ProcessFrame, over RangeState and its buffers.
+void ProcessStartFrame(RangeStateWriter& range, MaskPreviewRowFn previewRow, const ControlValues& controls,
+                       const EditFrame& frame, const ColourConversions& convert);

@@ -53,8 +53,9 @@ SettingsFacts FactsOf(const StartLibraryState& state, const ControlValues& setti
     facts.slotHasPath = !path.empty();
     facts.holding = state.HeldBitmap != nullptr;
     facts.heldIsSlotFile = state.HeldBitmap && state.HeldBitmap->path == path;  // byte for byte, case included
-    facts.builtForSize = state.MaskBuiltFor.width == settings.width && state.MaskBuiltFor.height == settings.height;
-    facts.sizeIsEmpty = settings.width == 0 && settings.height == 0;
+    const BuiltMaskSize size = MaskSizeFor(settings);
+    facts.builtForSize = state.MaskBuiltFor == size;
+    facts.sizeIsEmpty = size == BuiltMaskSize{};
     return facts;
 }
 
@@ -72,7 +73,6 @@ void CarryOut(StartLibraryState& state, const SettingsDecision& decision, Loaded
               const ControlValues& settings, const std::string& name, const SettingsArrays& arrays,
               ConvertRgbToYcFn convertRgbToYc) {
     bool maskMode = decision.maskMode && (!decision.loadSlotFile || loaded.file);
-    if (decision.dropHeld) state.HeldBitmap.reset();
     if (maskMode && decision.loadSlotFile) Hold(state, std::move(loaded));
     if (maskMode && decision.buildMask) maskMode = BuildMask(state, settings, convertRgbToYc);
     if (!maskMode) {
@@ -88,13 +88,24 @@ void CarryOut(StartLibraryState& state, const SettingsDecision& decision, Loaded
 }
 }  // namespace
 
+void ReturnToLoadedMode(StartLibraryState& state, const char** checkNames) {
+    state.HeldBitmap.reset();
+    state.HeldLayout = BitmapLayout{};
+    state.MaskBuiltFor = BuiltMaskSize{};
+    state.Range.ReleaseAll();
+    state.Mode = RegionMode::Rectangle;
+    state.BitmapCheckLabel[0] = '\0';
+    checkNames[kCheckInsideOnly] = start_texts::kCheckInsideOnly;
+    checkNames[kCheckBitmap] = start_texts::kCheckBitmap;
+}
+
 bool UpdateStartSettings(StartLibraryState& state, const SettingsArrays& arrays, ConvertRgbToYcFn convertRgbToYc,
                          WindowHandle messageOwner) {
     const uint32_t exitsAtEntry = state.ExitFilterCalls;
     for (;;) {
         const uint32_t round = ++state.UpdateSettingsCalls;
         const ControlValues settings = ReadControlValues(arrays.trackValues, arrays.checkValues);
-        if (state.FileSelectPanel) {
+        if (FileSelectPanelExists(state)) {
             state.CurrentSlot = settings.slot;
             ShowSlotLabel(state.FileSelectPanel, state.CurrentSlot, state.BitmapSlots);
         }
@@ -102,12 +113,16 @@ bool UpdateStartSettings(StartLibraryState& state, const SettingsArrays& arrays,
         const std::string name = SlotName(state.BitmapSlots, settings.slot);
         const std::string path = SlotPath(state.BitmapSlots, settings.slot);
         const SettingsDecision decision = DecideSettings(FactsOf(state, settings, name, path));
+        // Before the slot's file is read: the two files are never held in memory together.
+        if (decision.dropHeld) state.HeldBitmap.reset();
         LoadedBitmap loaded;
         if (decision.loadSlotFile && LoadBitmap(path, &loaded) == BitmapReadFailure::NotABitmap) {
             PlatformShowMessage(messageOwner, start_texts::kMessageCaption, start_texts::kBadFormatMessage);
-            // The message box's loop may have run callbacks: after an exit nothing is left
-            // to do; after a newer UpdateSettings this decision is stale.
-            if (state.ExitFilterCalls != exitsAtEntry) return false;
+            // The message box's loop may have run callbacks. A library that ended meanwhile has
+            // nothing left to do; after a newer UpdateSettings this decision is stale. One that
+            // ended and started again goes on: the file is still refused, so the rectangle comes
+            // back and the window shows it.
+            if (EndedSince(state, exitsAtEntry)) return false;
             if (state.UpdateSettingsCalls != round) continue;
         }
         CarryOut(state, decision, std::move(loaded), settings, name, arrays, convertRgbToYc);

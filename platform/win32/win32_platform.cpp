@@ -87,6 +87,18 @@ WindowHandle PlatformCreatePanel(ModuleHandle module, int templateId, WindowHand
     return panel;
 }
 
+WindowHandle PlatformLivePanelParent(WindowHandle panel, PanelCommandHandler onCommand, void* context) {
+    HWND window = AsWindow(panel);
+    if (!window || !IsWindow(window)) return nullptr;
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process != GetCurrentProcessId()) return nullptr;
+    if (GetWindowLongPtrA(window, GWLP_USERDATA) != reinterpret_cast<LONG_PTR>(onCommand) ||
+        GetWindowLongPtrA(window, DWLP_USER) != reinterpret_cast<LONG_PTR>(context))
+        return nullptr;
+    return GetParent(window);
+}
+
 bool PlatformGetClientSize(WindowHandle window, int32_t* width, int32_t* height) {
     RECT client{};
     if (!GetClientRect(AsWindow(window), &client)) return false;

@@ -75,9 +75,9 @@ void ReadTheMask(StartLibraryState& state, ControlValues settings) {
     const EditFrame frame{pixels.data(), kFrameWidth, kFrameHeight, kFrameStride, kFrameHeight};
     const ColourConversions convert{ToRgb, ToYc};
     settings.preview = 1;
-    ProcessStartFrame(state.Range, state.Mode, state.MaskPreviewRow, settings, frame, convert);
+    ProcessStartFrame(state.Range, state.MaskPreviewRow, settings, frame, convert);
     settings.preview = 0;
-    ProcessStartFrame(state.Range, state.Mode, state.MaskPreviewRow, settings, frame, convert);
+    ProcessStartFrame(state.Range, state.MaskPreviewRow, settings, frame, convert);
     for (int32_t keepInside : {0, 1}) {
         RangeStateBlock range = state.Range.Block();  // the apply filter's view, either side kept
         range.keepInside = keepInside;

@@ -368,8 +368,9 @@ struct CallRunner::Driver {
                 const bool room = window && window->childCount < kNativeMaxChildren;
                 host->InitFilter(m.filter);
                 LoadSlotsModel(m.filter->store->Entries());
-                // One state, one panel: a second start filter's InitFilter keeps the panel the first made.
-                if (!expected.panelExpected) {
+                // One state, one panel: an InitFilter keeps the panel only in the settings window it
+                // is in; another start filter's InitFilter moves it to that filter's window.
+                if (!(expected.panelExpected && expected.panelParent == m.filter->record.settingsWindow)) {
                     expected.panelExpected = room;
                     expected.panelParent = room ? m.filter->record.settingsWindow : nullptr;
                 }
@@ -386,6 +387,9 @@ struct CallRunner::Driver {
         host->ExitAll();
         ++exits;
         ended = expected.ended = true;
+        // ExitFilter returns the library to its state at load: RangeState's words all 0.
+        expected.rectangle = ExpectedRectangle{};
+        expected.activity = expected.keepInside = expected.preview = expected.maxWidth = expected.maxHeight = 0;
         expected.snapshotCapacity = -1;
         expected.snapshotPresent = false;
         expected.panelExpected = false;
@@ -754,7 +758,9 @@ struct CallRunner::Driver {
         const bool holding = s.HeldBitmap != nullptr;
         const bool sameFile = holding && s.HeldBitmap->path == path;
         const FileKind kind = KindAt(path);
-        p.width = c.width, p.height = c.height;
+        // A negative side (tracks past their bounds) gives what 0 gives.
+        const int32_t width = std::max(c.width, 0), height = std::max(c.height, 0);
+        p.width = width, p.height = height;
         p.maskBefore = s.Range.Block().mask, p.rightBefore = s.Range.Block().right, p.bottomBefore = s.Range.Block().bottom;
         p.why = Text("slot ", c.slot, " named ", Shown(name), " at ", Shown(path), " (", KindName(kind), ")");
         if (c.maskMode != 1) return p;
@@ -771,19 +777,19 @@ struct CallRunner::Driver {
                 p.box = kind == FileKind::Bad;
                 return p;
             }
-            if (c.width == 0 && c.height == 0) {
+            if (width == 0 && height == 0) {
                 p.maskMode = true;
                 p.heldPath = path;
                 return p;
             }
-        } else if (s.MaskBuiltFor.width == c.width && s.MaskBuiltFor.height == c.height) {
+        } else if (s.MaskBuiltFor.width == width && s.MaskBuiltFor.height == height) {
             p.maskMode = p.unchanged = true;
             p.heldPath = path;
             return p;
         }
         // A build: the MaskBuffer grows when W x H exceeds it; a reservation of 0 pixels, or of more
         // bytes than the address space holds, gets none; a count past 32 bits is no build at all.
-        const int64_t pixels = int64_t(c.width) * c.height;
+        const int64_t pixels = int64_t(width) * height;
         const bool reservable = pixels > 0 && uint64_t(pixels) <= SIZE_MAX / sizeof(PixelYc);
         p.built = p.maskMode =
             pixels <= INT32_MAX && (pixels > s.Range.MaskCapacity() ? reservable : s.Range.Block().mask != nullptr);
@@ -828,6 +834,7 @@ struct CallRunner::Driver {
                               maskMode ? "mask" : "rectangle", " mode"));
         if (maskMode && expected.settingsName.empty()) return Fault("mask mode on a slot without a name");
         if (!maskMode) expected.rectangle = ExpectedRectangle{c.x, c.y, c.width, c.height};
+        expected.rectangleOverHeldFile = false;
         if (prediction.valid && figures.nestedCalls == nestedBefore)
             CheckPrediction(prediction, figures.messageBoxes - boxesBefore);
     }
@@ -995,7 +1002,10 @@ struct CallRunner::Driver {
         std::vector<std::string> faults;
         const std::vector<PixelYc>* mask = checker.KnownMask(&faults);
         const RangeStateBlock& range = StartLibrary.Range.Block();
-        const bool maskMode = StartLibrary.Mode == RegionMode::Mask, maskPresent = range.mask != nullptr;
+        const bool maskPresent = range.mask != nullptr;
+        // A frame's mode: check box 2 as that start filter's frame reads it, mask mode while a MaskBuffer exists.
+        auto frameMask = [&](const HostedFilter* start) { return maskPresent || Controls(start).maskMode == 1; };
+        bool maskMode = false;  // of the last start filter that ran
         std::vector<PixelYc> model = frame.pixels, saved;
         // Past the tracks' bounds the region has no meaning the model could follow; only the checks hold.
         bool known = std::all_of(starts.begin(), starts.end(), WithinBounds), metMask = false;
@@ -1005,7 +1015,7 @@ struct CallRunner::Driver {
             ModelRegion out;
             out.x = c.x, out.y = c.y, out.width = c.width, out.height = c.height;
             out.keepInside = c.keepInside != 0;
-            if (maskMode) out.width = range.right, out.height = range.bottom, out.mask = mask;
+            if (frameMask(start)) out.width = range.right, out.height = range.bottom, out.mask = mask;
             return out;
         };
         for (const Member& m : chain) {
@@ -1014,9 +1024,11 @@ struct CallRunner::Driver {
                 case FilterKind::Start: {
                     const ControlValues c = Controls(m.filter);
                     publisher = m.filter;
+                    maskMode = frameMask(m.filter);
                     expected.keepInside = c.keepInside, expected.preview = c.preview;
                     expected.maxWidth = maxWidth, expected.maxHeight = maxHeight;
                     if (!maskMode) expected.rectangle = ExpectedRectangle{c.x, c.y, c.width, c.height};
+                    if (!maskMode && StartLibrary.Mode == RegionMode::Mask) expected.rectangleOverHeldFile = true;
                     if (maskMode && maskPresent) expected.cornerKnown = true, expected.cornerX = c.x, expected.cornerY = c.y;
                     if (c.preview == 0) {
                         const int64_t need = int64_t(maxWidth) * maxHeight;

@@ -96,7 +96,8 @@ void WholeStateChecker::Check(const ExpectedState& expected, std::vector<std::st
             fault("held " + Shown(held->path) + ", the current slot's path is " + Shown(expected.settingsPath));
         if (held->fileData && expected.wasUsableAt && !expected.wasUsableAt(held->path, held->Bytes()))
             fault("held bytes that were never a usable file at " + Shown(held->path));
-        if (r.right != s.MaskBuiltFor.width || r.bottom != s.MaskBuiltFor.height)
+        if ((r.mask || !expected.rectangleOverHeldFile) &&
+            (r.right != s.MaskBuiltFor.width || r.bottom != s.MaskBuiltFor.height))
             fault(Text("words 7 and 8 are ", r.right, " x ", r.bottom, ", the mask was built for ",
                        s.MaskBuiltFor.width, " x ", s.MaskBuiltFor.height));
         if ((s.MaskBuiltFor.width != 0 || s.MaskBuiltFor.height != 0) && !r.mask)

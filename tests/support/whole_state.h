@@ -46,6 +46,10 @@ struct ExpectedState {
     WindowHandle panelParent = nullptr;  // the settings window the panel was added to
     bool dialogOpen = false;
 
+    // A frame with check box 2 off published the rectangle while UpdateSettings had left mask mode
+    // with no MaskBuffer: words 7 and 8 are that rectangle's until the next UpdateSettings.
+    bool rectangleOverHeldFile = false;
+
     // The apply library's binding.
     const FilterTable* bound = nullptr;
     WindowHandle boundWindow = nullptr;

@@ -283,4 +283,92 @@ TEST_F(MaskBuilderTest, FailuresEndMaskMode) {
     native_system::AllowAllMemory();
     EXPECT_EQ(native_system::LiveBlocks(kNativeTemporaryMemory), 0u);
 }
+// A held file whose path differs from the slot's is dropped before the slot's file is read, so the
+// reader's peak is the larger of the two files, never both: the switch a user makes with track 4,
+// and a file picked in the panel into the current slot.
+TEST_F(MaskBuilderTest, TheHeldFileIsDroppedBeforeTheNextIsRead) {
+    // Two files far larger than the build's working rows for a 2 x 2 mask.
+    const std::vector<std::vector<uint32_t>> wide(64, std::vector<uint32_t>(2048, 1));
+    const std::vector<uint8_t> firstFile = MakeBmp(Picture(8, 2048, wide, {kBlack, kWhite}));
+    const std::vector<uint8_t> secondFile = MakeBmp(Picture(8, 2048, wide, {kWhite, kBlack}));
+    const std::string first = WriteFile("first.bmp", firstFile), second = WriteFile("second.bmp", secondFile);
+    const size_t firstBytes = firstFile.size(), secondBytes = secondFile.size();
+    ASSERT_GT(firstBytes, 100000u);
+    struct Case {
+        const char* name;
+        bool picked;  // through the panel into the current slot, else track 4 to the next slot
+    };
+    const Case cases[] = {{"track 4 moved to the next slot", false}, {"a file picked into the current slot", true}};
+    for (const Case& c : cases) {
+        SetSlot(0, "first.bmp", first);
+        SetSlot(1, "second.bmp", second);
+        host->SetTrack(start, kTrackSlot, 0, false);
+        SetRegion(0, 0, 2, 2);
+        EnterMaskMode();
+        ASSERT_NE(StartLibrary.HeldBitmap, nullptr) << c.name;
+        ASSERT_EQ(StartLibrary.HeldBitmap->path, first) << c.name;
+        native_system::ResetPeakBytes(kNativeTemporaryMemory);
+        if (c.picked) {
+            native_system::QueueFileDialogAnswer({true, "second.bmp", second});
+            PressSelectButton();
+            host->UpdateSettings(start);
+        } else {
+            host->SetTrack(start, kTrackSlot, 1);
+        }
+        ASSERT_NE(StartLibrary.HeldBitmap, nullptr) << c.name;
+        EXPECT_EQ(StartLibrary.HeldBitmap->path, second) << c.name;
+        EXPECT_EQ(Check(kCheckBitmap), 1) << c.name;
+        const size_t peak = native_system::PeakBytes(kNativeTemporaryMemory);
+        EXPECT_GE(peak, secondBytes) << c.name;
+        EXPECT_LT(peak, secondBytes + 4096) << c.name << ": " << firstBytes << " bytes held while the next was read";
+        host->SetCheck(start, kCheckBitmap, 0);
+    }
+}
+
+// A negative side, which only values past the tracks' bounds give, gives what 0 gives whatever the
+// history: a new file, a file held with no mask built yet, or a mask from an earlier build.
+TEST_F(MaskBuilderTest, NegativeSidesGiveWhatZeroGives) {
+    struct Outcome {
+        int32_t check, left, top, right, bottom;
+        bool mask, held;
+        bool operator==(const Outcome&) const = default;
+    };
+    enum class History { NewFile, HeldWithNoMask, EarlierMask };
+    auto run = [&](History history, int32_t width, int32_t height) {
+        TearDown();
+        SetUp();
+        SetSlot(0, "checker.bmp", checker);
+        if (history == History::NewFile) {
+            SetRegion(3, 4, width, height);
+            EnterMaskMode();
+        } else {
+            SetRegion(3, 4, history == History::EarlierMask ? 2 : 0, history == History::EarlierMask ? 2 : 0);
+            EnterMaskMode();
+            EXPECT_EQ(StartLibrary.Range.Block().mask != nullptr, history == History::EarlierMask);
+            host->SetTrack(start, kTrackWidth, width, false);
+            host->SetTrack(start, kTrackHeight, height);
+        }
+        const RangeStateBlock& r = StartLibrary.Range.Block();
+        return Outcome{Check(kCheckBitmap), r.left, r.top, r.right, r.bottom, r.mask != nullptr,
+                       StartLibrary.HeldBitmap != nullptr};
+    };
+    struct Sides {
+        int32_t width, height, zeroWidth, zeroHeight;
+    };
+    const Sides sides[] = {{-3, -4, 0, 0}, {-3, 4, 0, 4}, {5, -2, 5, 0}, {INT32_MIN, INT32_MIN, 0, 0}};
+    for (History history : {History::NewFile, History::HeldWithNoMask, History::EarlierMask})
+        for (const Sides& s : sides) {
+            const Outcome negative = run(history, s.width, s.height);
+            const Outcome zero = run(history, s.zeroWidth, s.zeroHeight);
+            EXPECT_TRUE(negative == zero) << "history " << int(history) << ", " << s.width << " x " << s.height
+                                          << ": check box 2 " << negative.check << " / " << zero.check << ", words "
+                                          << negative.right << "," << negative.bottom << " / " << zero.right << ","
+                                          << zero.bottom << ", mask " << negative.mask << " / " << zero.mask;
+            if (history == History::EarlierMask) {
+                EXPECT_EQ(negative.check, 1) << "an empty mask from the buffer there is";
+                EXPECT_GE(negative.right, 0);
+                EXPECT_GE(negative.bottom, 0);
+            }
+        }
+}
 }  // namespace

@@ -89,18 +89,20 @@ TEST_F(NestedCallsTest, AFrameDuringTheBoxSeesTheMaskAsItWasBuilt) {
     host->SetCheck(start, kCheckBitmap, 1);
     ExpectWhole("good slot");
     PixelYc* mask = StartLibrary.Range.Block().mask;
-    // The user moves to the bad slot: while its box is up a frame sees the good mask, whole.
+    // The user moves to the bad slot: while its box is up a frame sees the good mask, whole. The
+    // good file itself was dropped before the bad one was read, so the two were never both held.
     host->SetTrack(start, kTrackSlot, kBadSlot, false);
-    bool sawWholeMask = false;
+    bool sawWholeMask = false, heldDropped = false;
     native_system::WhileNextMessageShown([&] {
         HostFrame frame(10, 6, 10, 6);
         host->ProcessFrame(start, frame);
-        sawWholeMask = StartLibrary.Range.Block().mask == mask && StartLibrary.HeldBitmap &&
-                       StartLibrary.HeldBitmap->path == StartLibrary.BitmapSlots.filePaths[kGoodSlot] &&
-                       StartLibrary.Range.Block().right == kWidth && StartLibrary.Range.Block().bottom == kHeight;
+        sawWholeMask = StartLibrary.Range.Block().mask == mask && StartLibrary.Range.Block().right == kWidth &&
+                       StartLibrary.Range.Block().bottom == kHeight;
+        heldDropped = StartLibrary.HeldBitmap == nullptr;
     });
     host->UpdateSettings(start);
     EXPECT_TRUE(sawWholeMask);
+    EXPECT_TRUE(heldDropped);
     EXPECT_EQ(Check(kCheckBitmap), 0);
     ExpectWhole("bad slot refused");
 }
@@ -161,6 +163,73 @@ TEST_F(NestedCallsTest, TheFileDialogOutlivesNestedCallsSecondClicksAndExit) {
     std::string saved;
     ASSERT_TRUE(start->store->Load("BmpFileName7", &saved));
     EXPECT_EQ(saved, "picked.bmp");
+}
+
+// ExitFilter and InitFilter delivered inside the modal loops, in both orders. A library running
+// again when the loop returns goes on: the pick goes to the slot CurrentSlot names then and the
+// new panel shows it; after the box the refused file brings the rectangle back and the window is
+// redrawn to show it. A library that ended gives the pick up, and the outer call does no more.
+TEST_F(NestedCallsTest, ARestartInsideTheModalLoopsIsFollowedByWhatTheLibraryIsThen) {
+    for (bool exitFirst : {true, false}) {
+        const char* order = exitFirst ? "ExitFilter, InitFilter" : "InitFilter, ExitFilter";
+        TearDown();
+        SetUp();
+        host->SetTrack(start, kTrackSlot, 5);
+        native_system::QueueFileDialogAnswer({true, "picked.bmp", folder + "/picked.bmp"});
+        native_system::WhileNextFileDialogOpen([&] {
+            if (exitFirst) {
+                host->ExitAll();
+                host->InitFilter(start);
+                host->SetTrack(start, kTrackSlot, 6);
+            } else {
+                host->InitFilter(start);
+                host->ExitAll();
+            }
+        });
+        PressSelectButton();
+        if (exitFirst) {
+            EXPECT_EQ(StartLibrary.BitmapSlots.fileNames[6], "picked.bmp") << order;
+            EXPECT_TRUE(StartLibrary.BitmapSlots.fileNames[5].empty()) << order;
+            ASSERT_NE(Panel(), nullptr) << order;
+            EXPECT_EQ(Label(), "6:picked.bmp") << order << ": the panel of the library running now";
+            host->ExitAll();
+            std::string saved;
+            EXPECT_TRUE(start->store->Load("BmpFileName6", &saved) && saved == "picked.bmp") << order;
+        } else {
+            EXPECT_EQ(Panel(), nullptr) << order;
+            for (int slot : {5, 6}) EXPECT_TRUE(StartLibrary.BitmapSlots.fileNames[slot].empty()) << order;
+            std::string saved;
+            EXPECT_TRUE(start->store->Load("BmpFileName5", &saved) && saved.empty()) << order << ": nothing saved";
+        }
+
+        // The message box of a file that is no BMP, over a mask held from the good slot.
+        TearDown();
+        SetUp();
+        host->SetTrack(start, kTrackSlot, kGoodSlot, false);
+        host->SetCheck(start, kCheckBitmap, 1);
+        ASSERT_NE(StartLibrary.Range.Block().mask, nullptr) << order;
+        const int redraws = start->redrawCount;
+        TickMaskOnBadSlot([&] {
+            if (exitFirst) {
+                host->ExitAll();
+                host->InitFilter(start);
+            } else {
+                host->InitFilter(start);
+                host->ExitAll();
+            }
+        });
+        EXPECT_EQ(StartLibrary.HeldBitmap.get(), nullptr) << order;
+        EXPECT_EQ(StartLibrary.Range.Block().mask, nullptr) << order;
+        EXPECT_EQ(StartLibrary.Mode, RegionMode::Rectangle) << order;
+        if (exitFirst) {
+            EXPECT_EQ(start->redrawCount, redraws + 1) << order << ": the window is redrawn";
+            ExpectWhole(order);  // check box 2 off, the rectangle's names and words
+        } else {
+            EXPECT_EQ(start->redrawCount, redraws) << order << ": nothing to redraw after the exit";
+            EXPECT_EQ(native_system::LiveBlocks(kNativeSharedMemory), 0u) << order;
+        }
+        EXPECT_EQ(native_system::LiveBlocks(kNativeTemporaryMemory), 0u) << order;
+    }
 }
 
 TEST_F(NestedCallsTest, RectangleEdgesPastTheIntegerRangeStopAtItsEnd) {
