@@ -199,4 +199,88 @@ TEST_F(NestedCalls, InsideTheFileDialogSettingsFramesASecondClickAndExit) {
     host->InitFilter(start);
     OrdinaryRound();
 }
+// ExitFilter and InitFilter delivered inside the real file dialog's loop, in both orders: a library
+// running again when the dialog closes takes the pick into the slot CurrentSlot names then, shown
+// in its new panel; one that ended drops it.
+TEST_F(NestedCalls, ARestartInsideTheFileDialogIsFollowedByWhatTheLibraryIsThen) {
+    for (bool exitFirst : {true, false}) {
+        const char* order = exitFirst ? "ExitFilter, InitFilter" : "InitFilter, ExitFilter";
+        if (!exitFirst) chain.reset(), SetUp();  // a new chain, the library as the last one left it
+        HWND panel = PanelOf(SettingsWindow());
+        ASSERT_NE(panel, nullptr) << order;
+        host->SetTrack(start, kTrackSlot, 5);
+        {
+            InsideNextModal nested(
+                kOpenTitle,
+                [&](HWND) {
+                    if (exitFirst) {
+                        start->record.exitFilter(&start->record);
+                        host->InitFilter(start);
+                        host->SetTrack(start, kTrackSlot, 6);
+                    } else {
+                        host->InitFilter(start);
+                        start->record.exitFilter(&start->record);
+                    }
+                },
+                [&](HWND dialog) { TypePathAndConfirm(dialog, goodPath); });
+            SendMessageA(panel, WM_COMMAND, MAKEWPARAM(IDC_SELECT_FILE_BUTTON, BN_CLICKED), 0);
+            ASSERT_TRUE(nested.Ran()) << order << ": no file dialog";
+        }
+        EXPECT_TRUE(HeapsValid()) << order;
+        HWND now = PanelOf(SettingsWindow());
+        if (exitFirst) {
+            ASSERT_NE(now, nullptr) << order;
+            char label[64] = {};
+            GetWindowTextA(GetDlgItem(now, IDC_SLOT_LABEL), label, sizeof label);
+            EXPECT_STREQ(label, "6:good.bmp") << order << ": the slot CurrentSlot names once the dialog is closed";
+            start->record.exitFilter(&start->record);
+            std::string saved;
+            ASSERT_TRUE(start->store->Load("BmpFileName6", &saved));
+            EXPECT_EQ(saved, "good.bmp") << order;
+            host->InitFilter(start);
+        } else {
+            EXPECT_EQ(now, nullptr) << order << ": the library ended, its panel with it";
+            std::string saved;
+            ASSERT_TRUE(start->store->Load("BmpFileName5", &saved));
+            EXPECT_EQ(saved, "") << order << ": the pick came too late to be saved";
+            host->InitFilter(start);
+        }
+        OrdinaryRound();
+    }
+}
+
+// The same inside the message box of a file that is no BMP: a library running again when the box
+// closes goes on, the refused file leaves it in rectangle mode and the window is redrawn to show
+// that; one that ended does nothing more.
+TEST_F(NestedCalls, ARestartInsideTheMessageBoxIsFollowedByWhatTheLibraryIsThen) {
+    for (bool exitFirst : {true, false}) {
+        const char* order = exitFirst ? "ExitFilter, InitFilter" : "InitFilter, ExitFilter";
+        if (!exitFirst) chain.reset(), SetUp();
+        host->SetTrack(start, kTrackSlot, kGoodSlot, false);
+        host->SetCheck(start, kCheckBitmap, 1);
+        ASSERT_NE(Words()[10], 0) << order << ": a mask from the good slot";
+        const int redraws = start->redrawCount;
+        InsideTheBox([&] {
+            if (exitFirst) {
+                start->record.exitFilter(&start->record);
+                host->InitFilter(start);
+            } else {
+                host->InitFilter(start);
+                start->record.exitFilter(&start->record);
+            }
+        });
+        EXPECT_TRUE(HeapsValid()) << order;
+        EXPECT_EQ(Words()[9], 0) << order;
+        EXPECT_EQ(Words()[10], 0) << order;
+        if (exitFirst) {
+            EXPECT_EQ(start->redrawCount, redraws + 1) << order << ": the window shows the mode";
+            EXPECT_EQ(start->checkValues[kCheckBitmap], 0) << order;
+            ExpectWhole(order);
+        } else {
+            EXPECT_EQ(start->redrawCount, redraws) << order << ": nothing to redraw after the exit";
+            host->InitFilter(start);
+        }
+        OrdinaryRound();
+    }
+}
 }  // namespace
