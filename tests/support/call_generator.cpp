@@ -785,6 +785,8 @@ struct CallRunner::Driver {
         } else if (s.MaskBuiltFor.width == width && s.MaskBuiltFor.height == height) {
             p.maskMode = p.unchanged = true;
             p.heldPath = path;
+            // After a frame in rectangle mode words 7 and 8 come back to the size the mask was built for.
+            if (expected.rectangleOverHeldFile) p.rightBefore = s.MaskBuiltFor.width, p.bottomBefore = s.MaskBuiltFor.height;
             return p;
         }
         // A build: the MaskBuffer grows when W x H exceeds it; a reservation of 0 pixels, or of more
