@@ -30,7 +30,7 @@ void PickFileIntoCurrentSlot(StartLibraryState& state) {
     if (state.CurrentSlot < 0 || state.CurrentSlot >= kSlotCount) return;
     state.BitmapSlots.fileNames[state.CurrentSlot] = name;
     state.BitmapSlots.filePaths[state.CurrentSlot] = path;
-    ShowSlotLabel(state.FileSelectPanel, state.CurrentSlot, state.BitmapSlots);
+    if (FileSelectPanelExists(state)) ShowSlotLabel(state.FileSelectPanel, state.CurrentSlot, state.BitmapSlots);
 }
 
 // The panel's button, delivered by its window with the state that made the panel.
