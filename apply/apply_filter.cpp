@@ -25,7 +25,7 @@ ApplyLibraryState ApplyLibrary;
 FilterTable* ApplyFilterTable() { return &ApplyTable; }
 
 int32_t HOST_CALL ApplyInitFilter(FilterTable* record) {
-    ApplyLibrary.Kernels = SelectApplyKernels(ConfiguredKernelLevel());
+    ApplyLibrary.Kernels = SelectApplyKernels(SupportedKernelLevel());
     FindStartFilter(ApplyLibrary, *record->services);
     return 1;
 }
@@ -34,10 +34,10 @@ int32_t HOST_CALL ApplyProcessFrame(FilterTable* record, FrameInfo* frame) {
     if (!ApplyLibrary.StartFilterRecord) return 0;
     if (record->services->isFilterActive(ApplyLibrary.StartFilterRecord) == 0) return 1;
     // Ask on every frame and read only what this answer gives: a start library
-    // unloaded since the last frame then leaves the pointer null instead of stale.
-    ApplyLibrary.RangeStatePointer = QueryRangeState(ApplyLibrary.StartFilterWindow);
-    if (!ApplyLibrary.RangeStatePointer) return 1;
-    const RangeStateBlock& range = *ApplyLibrary.RangeStatePointer;
+    // unloaded since the last frame then gives no address instead of a stale one.
+    const RangeStateBlock* rangeState = QueryRangeState(ApplyLibrary.StartFilterWindow);
+    if (!rangeState) return 1;
+    const RangeStateBlock& range = *rangeState;
     if (range.preview != 0 || !range.snapshot) return 1;
     ApplyRange(range, ApplyFrame{frame->editBuffer, frame->width, frame->height, frame->maxWidth},
                ApplyLibrary.Kernels);

@@ -1,6 +1,7 @@
 // Everything the apply library keeps: the binding to the start filter, made at
-// InitFilter through the host's filter list, and the row kernels chosen there. It points at what the host and the
-// start library own, and frees nothing. The one instance is defined beside the
+// InitFilter through the host's filter list, and the row kernels chosen there. It points
+// at what the host owns and frees nothing; RangeState's address is asked for on every
+// frame and kept only for that frame. The one instance is defined beside the
 // callbacks (apply_filter.cpp), which alone name it and hand its parts down.
 #pragma once
 
@@ -11,7 +12,6 @@
 struct ApplyLibraryState {
     FilterTable* StartFilterRecord = nullptr;  // as GetFilterByIndex returned it; null while unbound
     WindowHandle StartFilterWindow = nullptr;  // its settings window at lookup time
-    RangeStateBlock* RangeStatePointer = nullptr;  // the start filter's last answer
     // Chosen for this CPU at InitFilter; the plain kernels until then.
     ApplyKernels Kernels;
 };

@@ -5,6 +5,4 @@
 namespace apply_texts {
 extern const char kFilterName[];  // ベルモラ実行
 extern const char kInformation[];  // ベルモラ実行 version 1.00 by ナギモ
-// The partner filter, found by this name among the host's filters.
-extern const char kStartFilterName[];  // ベルモラ開始
 }  // namespace apply_texts

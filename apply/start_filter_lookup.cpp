@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "apply/apply_texts.h"
 #include "pair/range_state_query.h"
+#include "pair/start_filter_name.h"
 #include "platform/platform.h"
 
 void FindStartFilter(ApplyLibraryState& state, const HostServices& services) {
@@ -12,12 +12,12 @@ void FindStartFilter(ApplyLibraryState& state, const HostServices& services) {
     for (int32_t index = 0;; ++index) {
         FilterTable* candidate = services.getFilterByIndex(index);
         if (!candidate) return;
-        if (candidate->name && std::strcmp(candidate->name, apply_texts::kStartFilterName) == 0) {
+        if (candidate->name && std::strcmp(candidate->name, kStartFilterName) == 0) {
             state.StartFilterRecord = candidate;
             state.StartFilterWindow = candidate->settingsWindow;
-            // Every frame asks again before it reads the block, so this answer only tells
-            // whether the start filter answers yet.
-            state.RangeStatePointer = QueryRangeState(state.StartFilterWindow);
+            // The host sees the query at start-up; every frame asks again before it reads
+            // the block, so this answer is not kept.
+            QueryRangeState(state.StartFilterWindow);
             return;
         }
     }

@@ -5,7 +5,7 @@
 #include "apply/apply_library.h"
 #include "host/host_services.h"
 
-// Binds the first filter named as the start filter and asks it for RangeState.
+// Binds the first filter named as the start filter and sends it RangeStateQuery.
 void FindStartFilter(ApplyLibraryState& state, const HostServices& services);
 
 // The start filter's answer to RangeStateQuery through its settings window: its RangeState's

@@ -93,9 +93,8 @@ struct Scene {
     HeldPicture picture24, picture8;
     std::vector<PixelYc> builtMask;
     // The start filter's own SnapshotBuffer, as TakeSnapshot reserves it.
-    RangeStateBlock snapshotRange{};
-    int32_t snapshotCapacity = -1;
-    ~Scene() { ReleaseSnapshotBuffer(snapshotRange, snapshotCapacity); }
+    RangeStateWriter snapshotOwner;
+    ~Scene() { snapshotOwner.ReleaseAll(); }
 };
 
 constexpr int32_t kBuiltMaskWidth = 1024, kBuiltMaskHeight = 720;
@@ -164,8 +163,7 @@ void PrintKernelLevels() {
     auto name = [](KernelLevel level) {
         return level == KernelLevel::Avx2 ? "AVX2" : level == KernelLevel::Sse2 ? "SSE2" : "plain";
     };
-    std::printf("fast kernels: %s; the plug-ins choose: %s (VELMORA_PLAIN_KERNELS=1 forces plain)\n",
-                name(SupportedKernelLevel()), name(ConfiguredKernelLevel()));
+    std::printf("fast kernels, the ones the plug-ins choose: %s\n", name(SupportedKernelLevel()));
 }
 
 void UseScene(const SceneSize& size) {
@@ -201,7 +199,7 @@ const std::vector<BenchKernel>& BenchKernels() {
     static const std::vector<BenchKernel> kernels = {
         {kMemcpyKernel,
          [] { std::memcpy(current->copy.data(), current->frame.data(), current->frame.size() * sizeof(PixelYc)); }},
-        {"snapshot", [] { TakeSnapshot(current->snapshotRange, current->snapshotCapacity, EditOf(*current)); }},
+        {"snapshot", [] { current->snapshotOwner.TakeSnapshot(current->frame.data(), current->size.stride, current->size.height); }},
         {"inside_restore", [] { Apply(false, nullptr, Fast()); }},
         {"outside_restore", [] { Apply(true, nullptr, Fast()); }},
         {"white_kept_blend_smooth", [] { Apply(true, &current->smoothMask, Fast()); }},

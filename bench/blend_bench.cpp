@@ -84,7 +84,7 @@ struct Frames {
     void Plugin(bool whiteKept) {
         ApplyRange(Range(whiteKept), ApplyFrame{frame.data(), size.width, size.height, size.width}, kernels);
     }
-    ApplyKernels kernels = SelectApplyKernels(ConfiguredKernelLevel());
+    ApplyKernels kernels = SelectApplyKernels(SupportedKernelLevel());
     void Peer(PeerBlendRowFn row) {
         for (int32_t y = 0; y < size.height; ++y) {
             const size_t at = size_t(y) * size.width;

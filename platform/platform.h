@@ -1,4 +1,4 @@
-// The system calls the plug-ins make, behind one thin interface so that the
+// The Win32 calls the plug-ins make, behind one thin interface so that the
 // filter logic builds and runs on Windows and natively alike.
 #pragma once
 
@@ -28,6 +28,9 @@ void PlatformShowMessage(WindowHandle owner, const char* caption, const char* te
 using PanelCommandHandler = void (*)(void* context, int controlId);
 WindowHandle PlatformCreatePanel(ModuleHandle module, int templateId, WindowHandle parent,
                                  PanelCommandHandler onCommand, void* context);
+// The window a panel sits in, while panel still names a live window of this process that
+// PlatformCreatePanel made with this handler and context; null once it is gone.
+WindowHandle PlatformLivePanelParent(WindowHandle panel, PanelCommandHandler onCommand, void* context);
 bool PlatformGetClientSize(WindowHandle window, int32_t* width, int32_t* height);
 
 struct DialogFrameMetrics {

@@ -3,16 +3,10 @@
 
 enum class KernelLevel { Plain, Sse2, Avx2 };
 
-// The highest level this CPU and its OS run. The plug-ins are built for SSE2,
-// so Sse2 is the floor.
+// The highest level this CPU and its OS run, the one the plug-ins choose at InitFilter.
+// The plug-ins are built for SSE2, so Sse2 is the floor. A test or a benchmark that wants
+// another level hands it to the selectors itself.
 KernelLevel SupportedKernelLevel();
-
-// The supported level, or Plain when the environment sets
-// VELMORA_PLAIN_KERNELS=1; read once.
-KernelLevel ConfiguredKernelLevel();
-
-// Plain when the switch's value is "1", else supported.
-KernelLevel LevelForPlainSwitch(const char* value, KernelLevel supported);
 
 // The lower of the two: what a selector may use when asked for level.
 KernelLevel UsableKernelLevel(KernelLevel level);

@@ -22,18 +22,25 @@ void PickFileIntoCurrentSlot(StartLibraryState& state) {
     std::string name, path;
     const bool picked = PlatformAskOpenFile(request, &name, &path);
     state.FileDialogOpen = false;
-    // The dialog's own loop may have run callbacks: after ExitFilter the slots are saved and
-    // the pick is dropped; after UpdateSettings the slot is the one current now.
-    if (!picked || state.ExitFilterCalls != exitsBefore) return;
+    // The dialog's own loop may have run callbacks: a library that ended meanwhile has saved its
+    // slots, and the pick is dropped; one running again, after an ExitFilter and an InitFilter,
+    // takes it like any other. Either way the slot is the one CurrentSlot names now, and the
+    // label is the current panel's.
+    if (!picked || EndedSince(state, exitsBefore)) return;
     if (state.CurrentSlot < 0 || state.CurrentSlot >= kSlotCount) return;
     state.BitmapSlots.fileNames[state.CurrentSlot] = name;
     state.BitmapSlots.filePaths[state.CurrentSlot] = path;
-    ShowSlotLabel(state.FileSelectPanel, state.CurrentSlot, state.BitmapSlots);
+    if (FileSelectPanelExists(state)) ShowSlotLabel(state.FileSelectPanel, state.CurrentSlot, state.BitmapSlots);
 }
 
 // The panel's button, delivered by its window with the state that made the panel.
 void OnPanelCommand(void* context, int controlId) {
     HandleFileSelectPanelCommand(*static_cast<StartLibraryState*>(context), controlId);
+}
+
+// The window the state's panel sits in; null once the panel's window is gone.
+WindowHandle LivePanelParent(StartLibraryState& state) {
+    return PlatformLivePanelParent(state.FileSelectPanel, OnPanelCommand, &state);
 }
 }  // namespace
 
@@ -49,11 +56,18 @@ void ShowSlotLabel(WindowHandle panel, int32_t slot, const BitmapSlotArrays& slo
 }
 
 void AddFileSelectPanel(StartLibraryState& state, WindowHandle settingsWindow, ModuleHandle module) {
-    // A second InitFilter without an ExitFilter keeps the panel there is: another one would be
-    // left behind in the window, still reaching the state, and the window would grow twice.
     if (state.FileSelectPanel) {
-        ShowSlotLabel(state.FileSelectPanel, state.CurrentSlot, state.BitmapSlots);
-        return;
+        const WindowHandle parent = LivePanelParent(state);
+        // A second InitFilter without an ExitFilter keeps the panel that is in this settings
+        // window: another one would be left behind in it, and the window would grow twice.
+        if (parent && parent == settingsWindow) {
+            ShowSlotLabel(state.FileSelectPanel, state.CurrentSlot, state.BitmapSlots);
+            return;
+        }
+        // The panel of another settings window goes, so that none is left reaching the state;
+        // a handle whose window is gone (and may name another by now) is only forgotten.
+        if (parent) PlatformDestroyWindow(state.FileSelectPanel);
+        state.FileSelectPanel = nullptr;
     }
     int32_t clientWidth = 0, clientHeight = 0;
     PlatformGetClientSize(settingsWindow, &clientWidth, &clientHeight);
@@ -69,10 +83,15 @@ void AddFileSelectPanel(StartLibraryState& state, WindowHandle settingsWindow, M
     ShowSlotLabel(state.FileSelectPanel, state.CurrentSlot, state.BitmapSlots);
 }
 
-void RemoveFileSelectPanel(WindowHandle& panel) {
-    if (!panel) return;
-    PlatformDestroyWindow(panel);
-    panel = nullptr;
+bool FileSelectPanelExists(StartLibraryState& state) {
+    if (state.FileSelectPanel && !LivePanelParent(state)) state.FileSelectPanel = nullptr;
+    return state.FileSelectPanel != nullptr;
+}
+
+void RemoveFileSelectPanel(StartLibraryState& state) {
+    if (!state.FileSelectPanel) return;
+    if (LivePanelParent(state)) PlatformDestroyWindow(state.FileSelectPanel);
+    state.FileSelectPanel = nullptr;
 }
 
 void HandleFileSelectPanelCommand(StartLibraryState& state, int controlId) {

@@ -19,9 +19,13 @@ void ShowSlotLabel(WindowHandle panel, int32_t slot, const BitmapSlotArrays& slo
 // Creates the panel from the library's template, grows the settings window by the panel's
 // height, puts the panel in that band and shows CurrentSlot's label. Leaves no panel when
 // creation fails. The panel's window carries state, to which its button's commands go.
-// A panel made earlier and not yet removed is kept, and only its label shown again.
+// A panel made earlier and not yet removed is kept while it is a live child of this settings
+// window, and only its label shown again; a panel in another window is removed first.
 void AddFileSelectPanel(StartLibraryState& state, WindowHandle settingsWindow, ModuleHandle module);
-void RemoveFileSelectPanel(WindowHandle& panel);
+// True while the state's panel is a live window; a handle whose window is gone is forgotten.
+bool FileSelectPanelExists(StartLibraryState& state);
+// The panel destroyed while its window is still the one made; the handle forgotten either way.
+void RemoveFileSelectPanel(StartLibraryState& state);
 
 // A command from the panel: its button opens the modal file-open dialog; OK replaces the current
 // slot's name and path.

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "pair/range_state_query.h"
 #include "platform/platform.h"
+#include "start/start_library.h"
 
 namespace {
 int32_t SaturatedSum(int32_t a, int32_t b) {
@@ -30,47 +32,87 @@ void Release(PixelYc*& address, int32_t& capacity) {
 }
 }  // namespace
 
-void PublishFrame(RangeStateBlock& range, RegionMode mode, const RegionTracks& region, int32_t keepInside,
-                  int32_t preview, int32_t maxWidth, int32_t maxHeight) {
-    range.maxWidth = maxWidth;
-    range.maxHeight = maxHeight;
-    if (mode == RegionMode::Rectangle)
-        PublishRectangle(range, region);
-    else if (range.mask)
-        PublishMaskCorner(range, region.x, region.y);
-    range.keepInside = keepInside;
-    range.preview = preview;
+RangeStateWriter& RangeStateWriter::operator=(RangeStateWriter&& other) noexcept {
+    if (this == &other) return *this;
+    ReleaseAll();
+    block_ = other.block_;
+    snapshotCapacity_ = other.snapshotCapacity_;
+    maskCapacity_ = other.maskCapacity_;
+    other.block_ = RangeStateBlock{};
+    other.snapshotCapacity_ = other.maskCapacity_ = -1;
+    return *this;
 }
 
-void PublishRectangle(RangeStateBlock& range, const RegionTracks& region) {
-    range.left = region.x;
-    range.top = region.y;
-    range.right = SaturatedSum(region.x, region.width);
-    range.bottom = SaturatedSum(region.y, region.height);
+void RangeStateWriter::PublishFrame(RegionMode mode, const RegionTracks& region, int32_t keepInside,
+                                    int32_t preview, const PixelYc* pixels, int32_t maxWidth, int32_t maxHeight) {
+    block_.maxWidth = maxWidth;
+    block_.maxHeight = maxHeight;
+    if (mode == RegionMode::Rectangle) {
+        PublishRectangle(region);
+    } else if (block_.mask) {
+        block_.left = region.x;
+        block_.top = region.y;
+    }
+    block_.keepInside = keepInside;
+    block_.preview = preview;
+    if (preview == 0) TakeSnapshot(pixels, maxWidth, maxHeight);
 }
 
-void PublishMaskCorner(RangeStateBlock& range, int32_t x, int32_t y) {
-    range.left = x;
-    range.top = y;
+void RangeStateWriter::PublishRectangle(const RegionTracks& region) {
+    block_.left = region.x;
+    block_.top = region.y;
+    block_.right = SaturatedSum(region.x, region.width);
+    block_.bottom = SaturatedSum(region.y, region.height);
 }
 
-void PublishMaskSize(RangeStateBlock& range, int32_t width, int32_t height) {
-    range.right = width;
-    range.bottom = height;
+void RangeStateWriter::TakeSnapshot(const PixelYc* pixels, int32_t maxWidth, int32_t maxHeight) {
+    const int64_t count = int64_t(maxHeight) * maxWidth;
+    if (maxWidth < 0 || maxHeight < 0 || count > INT32_MAX) {
+        ReleaseSnapshotBuffer();
+        return;
+    }
+    const int32_t pixelCount = int32_t(count);
+    if (pixelCount > snapshotCapacity_) ReserveSnapshotBuffer(pixelCount);
+    if (block_.snapshot && pixelCount > 0) std::memcpy(block_.snapshot, pixels, size_t(pixelCount) * sizeof(PixelYc));
 }
 
-void ReserveSnapshotBuffer(RangeStateBlock& range, int32_t& snapshotCapacity, int32_t pixelCount) {
-    Reserve(range.snapshot, snapshotCapacity, pixelCount);
+PixelYc* RangeStateWriter::ReserveMaskFor(const RegionTracks& region) {
+    block_.left = region.x;
+    block_.top = region.y;
+    const bool hasArea = region.width > 0 && region.height > 0;
+    const int64_t pixels = hasArea ? int64_t(region.width) * region.height : 0;
+    if (pixels > INT32_MAX) {
+        ReleaseMaskBuffer();
+        return nullptr;
+    }
+    if (pixels > maskCapacity_) ReserveMaskBuffer(int32_t(pixels));
+    return block_.mask;
 }
-void ReserveMaskBuffer(RangeStateBlock& range, int32_t& maskCapacity, int32_t pixelCount) {
-    Reserve(range.mask, maskCapacity, pixelCount);
-}
-void ReleaseSnapshotBuffer(RangeStateBlock& range, int32_t& snapshotCapacity) {
-    Release(range.snapshot, snapshotCapacity);
-}
-void ReleaseMaskBuffer(RangeStateBlock& range, int32_t& maskCapacity) { Release(range.mask, maskCapacity); }
 
-void AnswerRangeStateQuery(RangeStateBlock& range, int32_t hostReportsActive, uintptr_t replyAddress) {
-    range.activity = range.preview == 1 ? 0 : hostReportsActive;
-    StoreRangeStateReply(replyAddress, &range);
+void RangeStateWriter::PublishMask(int32_t width, int32_t height) {
+    block_.right = width;
+    block_.bottom = height;
 }
+
+void RangeStateWriter::DropMask(const RegionTracks& rectangle) {
+    ReleaseMaskBuffer();
+    PublishRectangle(rectangle);
+}
+
+void RangeStateWriter::ReleaseAll() {
+    ReleaseSnapshotBuffer();
+    ReleaseMaskBuffer();
+    block_ = RangeStateBlock{};
+}
+
+void RangeStateWriter::AnswerQuery(int32_t hostReportsActive, uintptr_t replyAddress) {
+    block_.activity = block_.preview == 1 ? 0 : hostReportsActive;
+    StoreRangeStateReply(replyAddress, &block_);
+}
+
+void RangeStateWriter::ReserveSnapshotBuffer(int32_t pixelCount) {
+    Reserve(block_.snapshot, snapshotCapacity_, pixelCount);
+}
+void RangeStateWriter::ReserveMaskBuffer(int32_t pixelCount) { Reserve(block_.mask, maskCapacity_, pixelCount); }
+void RangeStateWriter::ReleaseSnapshotBuffer() { Release(block_.snapshot, snapshotCapacity_); }
+void RangeStateWriter::ReleaseMaskBuffer() { Release(block_.mask, maskCapacity_); }

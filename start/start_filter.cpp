@@ -6,6 +6,7 @@
 #include "host/host_services.h"
 #include "pair/range_state_query.h"
 #include "pair/start_controls.h"
+#include "pair/start_filter_name.h"
 #include "platform/platform.h"
 #include "start/bitmap_slots.h"
 #include "simd/kernel_level.h"
@@ -39,7 +40,7 @@ const int32_t CheckInitialValues[kCheckCount] = {1, 0, 0};
 // Fields left out are 0 or null: the run-time ones are the host's to fill.
 FilterTable StartTable = {
     .flags = 0x00040000,
-    .name = start_texts::kFilterName,
+    .name = kStartFilterName,
     .trackCount = kTrackCount,
     .trackNames = TrackNames,
     .trackInitialValues = TrackInitialValues,
@@ -62,21 +63,21 @@ FilterTable* StartFilterTable() { return &StartTable; }
 int32_t HOST_CALL StartProcessFrame(FilterTable* record, FrameInfo* frame) {
     const EditFrame edit{frame->editBuffer, frame->width, frame->height, frame->maxWidth, frame->maxHeight};
     const ColourConversions convert{record->services->convertYcToRgb, record->services->convertRgbToYc};
-    ProcessStartFrame(StartLibrary.RangeState, StartLibrary.SnapshotCapacity, StartLibrary.Mode,
-                      StartLibrary.MaskPreviewRow, ReadControlValues(*record), edit, convert);
+    ProcessStartFrame(StartLibrary.Range, StartLibrary.MaskPreviewRow, ReadControlValues(*record), edit, convert);
     return 1;
 }
 
 int32_t HOST_CALL StartHandleWindowMessage(WindowHandle, uint32_t message, uintptr_t firstParam, intptr_t, void*,
                                            FilterTable* record) {
     if (message != kRangeStateQuery || firstParam == 0) return 0;
-    AnswerRangeStateQuery(StartLibrary.RangeState, record->services->isFilterActive(record), firstParam);
+    StartLibrary.Range.AnswerQuery(record->services->isFilterActive(record), firstParam);
     return 0;
 }
 
 // The row kernel for this CPU, the slots from the host's settings store, and the file-select panel.
 int32_t HOST_CALL StartInitFilter(FilterTable* record) {
-    StartLibrary.MaskPreviewRow = SelectMaskPreviewRow(ConfiguredKernelLevel());
+    StartLibrary.Ended = false;
+    StartLibrary.MaskPreviewRow = SelectMaskPreviewRow(SupportedKernelLevel());
     LoadBitmapSlots(
         StartLibrary.BitmapSlots,
         [record](const char* key, std::string* value) {
@@ -90,16 +91,16 @@ int32_t HOST_CALL StartInitFilter(FilterTable* record) {
     return 1;
 }
 
-// The slots back to the store, and everything the library holds released.
+// The slots back to the store, and everything the library holds released: the library is in
+// the mode it was loaded in, so that a new InitFilter starts from there.
 int32_t HOST_CALL StartExitFilter(FilterTable* record) {
     ++StartLibrary.ExitFilterCalls;
-    RemoveFileSelectPanel(StartLibrary.FileSelectPanel);
+    StartLibrary.Ended = true;
+    RemoveFileSelectPanel(StartLibrary);
     SaveBitmapSlots(StartLibrary.BitmapSlots, [record](const char* key, const char* value) {
         record->services->saveIniString(record, key, value);
     });
-    StartLibrary.HeldBitmap.reset();
-    ReleaseSnapshotBuffer(StartLibrary.RangeState, StartLibrary.SnapshotCapacity);
-    ReleaseMaskBuffer(StartLibrary.RangeState, StartLibrary.MaskCapacity);
+    ReturnToLoadedMode(StartLibrary, record->checkNames);
     return 1;
 }
 

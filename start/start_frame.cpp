@@ -3,19 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-void TakeSnapshot(RangeStateBlock& range, int32_t& snapshotCapacity, const EditFrame& frame) {
-    int64_t count = int64_t(frame.maxHeight) * frame.maxWidth;
-    if (frame.maxWidth < 0 || frame.maxHeight < 0 || count > INT32_MAX) {
-        // No buffer can hold this frame: drop the old one so nobody reads it as this frame's.
-        ReleaseSnapshotBuffer(range, snapshotCapacity);
-        return;
-    }
-    int32_t pixelCount = int32_t(count);
-    if (pixelCount > snapshotCapacity) ReserveSnapshotBuffer(range, snapshotCapacity, pixelCount);
-    if (range.snapshot && pixelCount > 0)
-        std::memcpy(range.snapshot, frame.pixels, size_t(pixelCount) * sizeof(PixelYc));
-}
-
 namespace {
 void InvertPixel(PixelYc& pixel, const ColourConversions& convert) {
     PixelRgb rgb{};
@@ -60,15 +47,19 @@ void DrawMaskPreview(const EditFrame& frame, const RangeStateBlock& range, MaskP
     }
 }
 
-void ProcessStartFrame(RangeStateBlock& range, int32_t& snapshotCapacity, RegionMode mode,
-                       MaskPreviewRowFn previewRow, const ControlValues& controls, const EditFrame& frame,
-                       const ColourConversions& convert) {
-    PublishFrame(range, mode, RegionTracks{controls.x, controls.y, controls.width, controls.height},
-                 controls.keepInside, controls.preview, frame.maxWidth, frame.maxHeight);
-    if (controls.preview == 0)
-        TakeSnapshot(range, snapshotCapacity, frame);
-    else if (mode == RegionMode::Rectangle)
-        DrawRectangleOutline(frame, range, convert);
+RegionMode FrameMode(const RangeStateBlock& range, const ControlValues& controls) {
+    if (range.mask) return RegionMode::Mask;
+    return controls.maskMode == 1 ? RegionMode::Mask : RegionMode::Rectangle;
+}
+
+void ProcessStartFrame(RangeStateWriter& range, MaskPreviewRowFn previewRow, const ControlValues& controls,
+                       const EditFrame& frame, const ColourConversions& convert) {
+    const RegionMode mode = FrameMode(range.Block(), controls);
+    range.PublishFrame(mode, RegionTracks{controls.x, controls.y, controls.width, controls.height},
+                       controls.keepInside, controls.preview, frame.pixels, frame.maxWidth, frame.maxHeight);
+    if (controls.preview == 0) return;  // the frame was saved
+    if (mode == RegionMode::Rectangle)
+        DrawRectangleOutline(frame, range.Block(), convert);
     else
-        DrawMaskPreview(frame, range, previewRow);
+        DrawMaskPreview(frame, range.Block(), previewRow);
 }

@@ -10,6 +10,7 @@
 #include "start/control_values.h"
 #include "start/kernels/mask_preview.h"
 #include "start/range_state_writer.h"
+#include "start/start_library.h"
 
 struct EditFrame {
     PixelYc* pixels;  // maxHeight rows of maxWidth pixels
@@ -22,14 +23,15 @@ struct ColourConversions {
     ConvertRgbToYcFn toYc;
 };
 
-// The whole edit buffer into the SnapshotBuffer, grown to the frame when it is smaller.
-void TakeSnapshot(RangeStateBlock& range, int32_t& snapshotCapacity, const EditFrame& frame);
 // Each pixel on the outline inverted once; only pixels inside the frame are visited.
 void DrawRectangleOutline(const EditFrame& frame, const RangeStateBlock& range, const ColourConversions& convert);
 void DrawMaskPreview(const EditFrame& frame, const RangeStateBlock& range, MaskPreviewRowFn previewRow);
 
-// The whole of ProcessFrame, in the mode the settings road set, over RangeState and the
-// SnapshotBuffer's capacity.
-void ProcessStartFrame(RangeStateBlock& range, int32_t& snapshotCapacity, RegionMode mode,
-                       MaskPreviewRowFn previewRow, const ControlValues& controls, const EditFrame& frame,
-                       const ColourConversions& convert);
+// The mode a frame publishes and draws in: check box 2 as the frame reads it, except that while a
+// MaskBuffer exists the frame stays in mask mode (its words 7 and 8 are the mask's size, which the
+// apply filter reads with it) until UpdateSettings releases it.
+RegionMode FrameMode(const RangeStateBlock& range, const ControlValues& controls);
+
+// The whole of ProcessFrame, over RangeState and its buffers.
+void ProcessStartFrame(RangeStateWriter& range, MaskPreviewRowFn previewRow, const ControlValues& controls,
+                       const EditFrame& frame, const ColourConversions& convert);

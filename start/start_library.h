@@ -1,5 +1,5 @@
 // Everything the start library keeps between callbacks, in one place: RangeState
-// and its buffers' capacities, the mode, the chosen row kernels, the slots and the
+// and its buffers (their owner), the mode, the chosen row kernels, the slots and the
 // panel, the held file and what the mask was built for. The one instance is defined
 // beside the callbacks (start_filter.cpp), which alone name it and hand its parts down.
 #pragma once
@@ -17,18 +17,23 @@
 
 constexpr int kBitmapCheckLabelSize = 4096;  // terminator included
 
+// Which region words 5 to 8 describe. The state holds the mode UpdateSettings last set (what
+// the check-box names show); a frame takes its own from check box 2 as it reads it and the
+// MaskBuffer (start_frame.cpp).
+enum class RegionMode { Rectangle, Mask };
+
 // The width and height the MaskBuffer was last built for from the held file.
 struct BuiltMaskSize {
     int32_t width = 0, height = 0;
+    bool operator==(const BuiltMaskSize&) const = default;
 };
 
 struct StartLibraryState {
-    // Read in place by the apply library: one address for as long as the library is loaded.
-    RangeStateBlock RangeState{};
-    // Counts of PixelYc; -1 while there is no buffer.
-    int32_t SnapshotCapacity = -1;
-    int32_t MaskCapacity = -1;
-    // What words 5 to 8 describe; assigned only where UpdateSettings enters or leaves mask mode.
+    // RangeState, read in place by the apply library, with the SnapshotBuffer, the MaskBuffer
+    // and their capacities: changed only through its members.
+    RangeStateWriter Range;
+    // The mode UpdateSettings last set; assigned only where it enters or leaves mask mode, and
+    // back to rectangle mode by ExitFilter.
     RegionMode Mode = RegionMode::Rectangle;
     // Chosen for this CPU at InitFilter; the plain kernel until then.
     MaskPreviewRowFn MaskPreviewRow = MaskPreviewRowPlain;
@@ -51,7 +56,14 @@ struct StartLibraryState {
     // Counted so that a call that waited in a modal loop can tell what ran meanwhile.
     uint32_t UpdateSettingsCalls = 0;
     uint32_t ExitFilterCalls = 0;
+    // Set by ExitFilter, cleared by InitFilter.
+    bool Ended = false;
 };
+
+// True when an ExitFilter ran since ExitFilterCalls was exits and no InitFilter came after it.
+inline bool EndedSince(const StartLibraryState& state, uint32_t exits) {
+    return state.ExitFilterCalls != exits && state.Ended;
+}
 
 // The library's state; only the callbacks name it.
 extern StartLibraryState StartLibrary;

@@ -7,11 +7,10 @@
 #include "pair/start_controls.h"
 #include "platform/platform.h"
 #include "start/bitmap/bitmap_file.h"
-#include "start/bitmap/mask_render.h"
 #include "start/bitmap_slots.h"
 #include "start/control_values.h"
 #include "start/file_select_panel.h"
-#include "start/range_state_writer.h"
+#include "start/mask_builder.h"
 #include "start/start_library.h"
 #include "start/start_texts.h"
 
@@ -46,35 +45,6 @@ SettingsDecision DecideSettings(const SettingsFacts& facts) {
 }
 
 namespace {
-void Hold(StartLibraryState& state, LoadedBitmap&& loaded) {
-    state.HeldBitmap = std::move(loaded.file);
-    state.HeldLayout = loaded.layout;
-    state.MaskBuiltFor = BuiltMaskSize{};
-}
-
-// False when mask mode has to end: no memory for the MaskBuffer or the working rows.
-bool BuildMask(StartLibraryState& state, const ControlValues& settings, ConvertRgbToYcFn convertRgbToYc) {
-    RangeStateBlock& range = state.RangeState;
-    PublishMaskCorner(range, settings.x, settings.y);
-    // A negative side, which only values past the tracks' bounds give, makes an empty mask as 0
-    // does, not a buffer for the product of two negatives.
-    const bool hasArea = settings.width > 0 && settings.height > 0;
-    const int64_t maskPixels = hasArea ? int64_t(settings.width) * settings.height : 0;
-    if (maskPixels > INT32_MAX) {
-        ReleaseMaskBuffer(range, state.MaskCapacity);
-        return false;
-    }
-    if (maskPixels > state.MaskCapacity) ReserveMaskBuffer(range, state.MaskCapacity, int32_t(maskPixels));
-    if (!range.mask) return false;
-    if (!RenderMask(state.HeldBitmap->Bytes(), state.HeldLayout, range.mask, settings.width, settings.height,
-                    convertRgbToYc)) {
-        ReleaseMaskBuffer(range, state.MaskCapacity);
-        return false;
-    }
-    state.MaskBuiltFor = BuiltMaskSize{settings.width, settings.height};
-    return true;
-}
-
 SettingsFacts FactsOf(const StartLibraryState& state, const ControlValues& settings, const std::string& name,
                       const std::string& path) {
     SettingsFacts facts{};
@@ -83,8 +53,9 @@ SettingsFacts FactsOf(const StartLibraryState& state, const ControlValues& setti
     facts.slotHasPath = !path.empty();
     facts.holding = state.HeldBitmap != nullptr;
     facts.heldIsSlotFile = state.HeldBitmap && state.HeldBitmap->path == path;  // byte for byte, case included
-    facts.builtForSize = state.MaskBuiltFor.width == settings.width && state.MaskBuiltFor.height == settings.height;
-    facts.sizeIsEmpty = settings.width == 0 && settings.height == 0;
+    const BuiltMaskSize size = MaskSizeFor(settings);
+    facts.builtForSize = state.MaskBuiltFor == size;
+    facts.sizeIsEmpty = size == BuiltMaskSize{};
     return facts;
 }
 
@@ -93,9 +64,8 @@ void EnterRectangleMode(StartLibraryState& state, const ControlValues& settings,
     arrays.checkNames[kCheckInsideOnly] = start_texts::kCheckInsideOnly;
     arrays.checkNames[kCheckBitmap] = start_texts::kCheckBitmap;
     state.HeldBitmap.reset();
-    ReleaseMaskBuffer(state.RangeState, state.MaskCapacity);
+    state.Range.DropMask(RegionTracks{settings.x, settings.y, settings.width, settings.height});
     state.Mode = RegionMode::Rectangle;
-    PublishRectangle(state.RangeState, RegionTracks{settings.x, settings.y, settings.width, settings.height});
 }
 
 // No step here waits for the user: nested callbacks find the state before or after it.
@@ -103,7 +73,6 @@ void CarryOut(StartLibraryState& state, const SettingsDecision& decision, Loaded
               const ControlValues& settings, const std::string& name, const SettingsArrays& arrays,
               ConvertRgbToYcFn convertRgbToYc) {
     bool maskMode = decision.maskMode && (!decision.loadSlotFile || loaded.file);
-    if (decision.dropHeld) state.HeldBitmap.reset();
     if (maskMode && decision.loadSlotFile) Hold(state, std::move(loaded));
     if (maskMode && decision.buildMask) maskMode = BuildMask(state, settings, convertRgbToYc);
     if (!maskMode) {
@@ -115,9 +84,20 @@ void CarryOut(StartLibraryState& state, const SettingsDecision& decision, Loaded
     arrays.checkNames[kCheckBitmap] = state.BitmapCheckLabel;
     state.Mode = RegionMode::Mask;
     // Named without a path: nothing is held, and the mask and its words stay as they were.
-    if (state.HeldBitmap) PublishMaskSize(state.RangeState, state.MaskBuiltFor.width, state.MaskBuiltFor.height);
+    if (state.HeldBitmap) state.Range.PublishMask(state.MaskBuiltFor.width, state.MaskBuiltFor.height);
 }
 }  // namespace
+
+void ReturnToLoadedMode(StartLibraryState& state, const char** checkNames) {
+    state.HeldBitmap.reset();
+    state.HeldLayout = BitmapLayout{};
+    state.MaskBuiltFor = BuiltMaskSize{};
+    state.Range.ReleaseAll();
+    state.Mode = RegionMode::Rectangle;
+    state.BitmapCheckLabel[0] = '\0';
+    checkNames[kCheckInsideOnly] = start_texts::kCheckInsideOnly;
+    checkNames[kCheckBitmap] = start_texts::kCheckBitmap;
+}
 
 bool UpdateStartSettings(StartLibraryState& state, const SettingsArrays& arrays, ConvertRgbToYcFn convertRgbToYc,
                          WindowHandle messageOwner) {
@@ -125,7 +105,7 @@ bool UpdateStartSettings(StartLibraryState& state, const SettingsArrays& arrays,
     for (;;) {
         const uint32_t round = ++state.UpdateSettingsCalls;
         const ControlValues settings = ReadControlValues(arrays.trackValues, arrays.checkValues);
-        if (state.FileSelectPanel) {
+        if (FileSelectPanelExists(state)) {
             state.CurrentSlot = settings.slot;
             ShowSlotLabel(state.FileSelectPanel, state.CurrentSlot, state.BitmapSlots);
         }
@@ -133,12 +113,16 @@ bool UpdateStartSettings(StartLibraryState& state, const SettingsArrays& arrays,
         const std::string name = SlotName(state.BitmapSlots, settings.slot);
         const std::string path = SlotPath(state.BitmapSlots, settings.slot);
         const SettingsDecision decision = DecideSettings(FactsOf(state, settings, name, path));
+        // Before the slot's file is read: the two files are never held in memory together.
+        if (decision.dropHeld) state.HeldBitmap.reset();
         LoadedBitmap loaded;
         if (decision.loadSlotFile && RefusedAsNoReadableBitmap(LoadBitmap(path, &loaded))) {
             PlatformShowMessage(messageOwner, start_texts::kMessageCaption, start_texts::kBadFormatMessage);
-            // The message box's loop may have run callbacks: after an exit nothing is left
-            // to do; after a newer UpdateSettings this decision is stale.
-            if (state.ExitFilterCalls != exitsAtEntry) return false;
+            // The message box's loop may have run callbacks. A library that ended meanwhile has
+            // nothing left to do; after a newer UpdateSettings this decision is stale. One that
+            // ended and started again goes on: the file is still refused, so the rectangle comes
+            // back and the window shows it.
+            if (EndedSince(state, exitsAtEntry)) return false;
             if (state.UpdateSettingsCalls != round) continue;
         }
         CarryOut(state, decision, std::move(loaded), settings, name, arrays, convertRgbToYc);

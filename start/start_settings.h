@@ -19,8 +19,8 @@ struct SettingsFacts {
     bool slotHasPath;     // the current slot has a path
     bool holding;         // a file is held
     bool heldIsSlotFile;  // its path is the slot's, byte for byte
-    bool builtForSize;    // the mask was last built for the current W x H
-    bool sizeIsEmpty;     // W and H are both 0
+    bool builtForSize;    // the mask was last built for the current W x H (negative sides as 0)
+    bool sizeIsEmpty;     // W and H are both 0 or less
 };
 
 struct SettingsDecision {
@@ -41,6 +41,11 @@ struct SettingsArrays {
 };
 
 // Everything UpdateSettings does but the redraw. messageOwner owns the message box of a
-// file that is no usable BMP. False when ExitFilter ran meanwhile: then nothing was done.
+// file that is no usable BMP. False when the library ended meanwhile (an ExitFilter with no
+// InitFilter after it, delivered from the message box's loop): then nothing more was done.
+// ExitFilter's end: the held file dropped, both buffers released, RangeState's words 0 as at load,
+// rectangle mode, and check-box names 0 and 2 back to the table's.
+void ReturnToLoadedMode(StartLibraryState& state, const char** checkNames);
+
 bool UpdateStartSettings(StartLibraryState& state, const SettingsArrays& arrays, ConvertRgbToYcFn convertRgbToYc,
                          WindowHandle messageOwner = nullptr);

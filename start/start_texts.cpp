@@ -1,7 +1,6 @@
 #include "start/start_texts.h"
 
 namespace start_texts {
-const char kFilterName[] = "\x83x\x83\x8B\x83\x82\x83\x89\x8AJ\x8En";  // ベルモラ開始
 const char kInformation[] =
     "\x83x\x83\x8B\x83\x82\x83\x89\x8AJ\x8En version 1.00 by \x83i\x83M\x83\x82";  // ベルモラ開始 version 1.00 by ナギモ
 const char kTrackX[] = "X\x8D\xC0\x95W";     // X座標

@@ -1,9 +1,9 @@
 // The start filter's texts, as the exact Shift-JIS bytes the host shows. Defined once,
 // in start_texts.cpp, so that every part of the library hands the host the same addresses.
+// Its name, which the apply filter looks up too, is the pair's (pair/start_filter_name.h).
 #pragma once
 
 namespace start_texts {
-extern const char kFilterName[];  // ベルモラ開始
 extern const char kInformation[];  // ベルモラ開始 version 1.00 by ナギモ
 
 extern const char kTrackX[];     // X座標
@@ -17,7 +17,7 @@ extern const char kCheckWhiteOnly[];  // 白い部分のみフィルター
 extern const char kCheckPreview[];  // 範囲チェック
 extern const char kCheckBitmap[];          // ビットマップ
 
-// The message box's caption: the library's own name, as the class library's message box shows it.
+// The message box's caption: the library's module name, without its extension.
 extern const char kMessageCaption[];
 extern const char kBadFormatMessage[];  // 読み込んだファイルの形式が正しくありません。
 

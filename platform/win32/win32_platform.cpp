@@ -1,4 +1,5 @@
-// Win32 platform layer: the only place the plug-ins call the system.
+// Win32 platform layer: every Win32 call of the plug-ins (memory, windows, dialogs, files).
+// Only the C runtime and the host's services are reached from elsewhere.
 #include <windows.h>
 #include <commdlg.h>
 #include <io.h>
@@ -91,6 +92,18 @@ WindowHandle PlatformCreatePanel(ModuleHandle module, int templateId, WindowHand
     return panel;
 }
 
+WindowHandle PlatformLivePanelParent(WindowHandle panel, PanelCommandHandler onCommand, void* context) {
+    HWND window = AsWindow(panel);
+    if (!window || !IsWindow(window)) return nullptr;
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process != GetCurrentProcessId()) return nullptr;
+    if (GetWindowLongPtrA(window, GWLP_USERDATA) != reinterpret_cast<LONG_PTR>(onCommand) ||
+        GetWindowLongPtrA(window, DWLP_USER) != reinterpret_cast<LONG_PTR>(context))
+        return nullptr;
+    return GetParent(window);
+}
+
 bool PlatformGetClientSize(WindowHandle window, int32_t* width, int32_t* height) {
     RECT client{};
     if (!GetClientRect(AsWindow(window), &client)) return false;
@@ -138,7 +151,7 @@ bool PlatformAskOpenFile(const OpenFileRequest& request, std::string* name, std:
     dialog.nMaxFileTitle = DWORD(nameBuffer.size());
     dialog.lpstrTitle = request.title;
     dialog.lpstrDefExt = request.defaultExtension;
-    // The class library's file dialog always asks for the Explorer-style dialog.
+    // The Explorer-style dialog, whatever flags the request names.
     dialog.Flags = request.flags | OFN_EXPLORER;
     if (!GetOpenFileNameA(&dialog)) return false;
     *name = nameBuffer.data();

@@ -111,6 +111,14 @@ WindowHandle PlatformCreatePanel(ModuleHandle, int, WindowHandle parent, PanelCo
     return panel;
 }
 
+WindowHandle PlatformLivePanelParent(WindowHandle panel, PanelCommandHandler onCommand, void* context) {
+    NativeWindow* native = AsNative(panel);
+    if (!NativeSystemIsWindow(native) || native->userData[0] != reinterpret_cast<intptr_t>(onCommand) ||
+        native->userData[1] != reinterpret_cast<intptr_t>(context))
+        return nullptr;
+    return native->parent;
+}
+
 bool PlatformGetClientSize(WindowHandle window, int32_t* width, int32_t* height) {
     NativeWindow* native = AsNative(window);
     if (!native) return false;

@@ -124,6 +124,10 @@ void NativeSystemDestroyWindow(NativeWindow* window) {
     std::free(window);
 }
 
+bool NativeSystemIsWindow(const NativeWindow* window) {
+    return window && gLiveWindows.count(const_cast<NativeWindow*>(window)) != 0;
+}
+
 NativeWindow* NativeSystemFindChild(NativeWindow* window, int32_t controlId) {
     if (!window) return nullptr;
     for (int i = 0; i < window->childCount; ++i)

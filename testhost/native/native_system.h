@@ -34,6 +34,8 @@ struct NativeWindow {
 NativeWindow* NativeSystemCreateWindow(NativeWindow* parent, int32_t controlId, NativeWindowProcedure procedure,
                                        void* owner);
 void NativeSystemDestroyWindow(NativeWindow* window);
+// True while window names a window made and not yet destroyed.
+bool NativeSystemIsWindow(const NativeWindow* window);
 NativeWindow* NativeSystemFindChild(NativeWindow* window, int32_t controlId);
 intptr_t NativeSystemSendMessage(NativeWindow* window, uint32_t message, uintptr_t firstParam, intptr_t secondParam);
 

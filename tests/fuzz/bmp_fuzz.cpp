@@ -61,7 +61,7 @@ void CompareWithThePlainDecode(const StartLibraryState& state, int32_t width, in
     if (uint64_t(layout.width) * uint64_t(layout.rows) > kReferencePixels || width * height == 0) return;
     const std::vector<PixelYc> expected = ReferenceMask(state.HeldBitmap->Bytes(), width, height, ToYc);
     Require(expected.size() == size_t(width) * size_t(height), "the plain decode refuses what the layout took");
-    Require(std::memcmp(expected.data(), state.RangeState.mask, expected.size() * sizeof(PixelYc)) == 0,
+    Require(std::memcmp(expected.data(), state.Range.Block().mask, expected.size() * sizeof(PixelYc)) == 0,
             "the mask differs from the whole picture decoded and scaled");
 }
 
@@ -75,15 +75,13 @@ void ReadTheMask(StartLibraryState& state, ControlValues settings) {
     const EditFrame frame{pixels.data(), kFrameWidth, kFrameHeight, kFrameStride, kFrameHeight};
     const ColourConversions convert{ToRgb, ToYc};
     settings.preview = 1;
-    ProcessStartFrame(state.RangeState, state.SnapshotCapacity, state.Mode, state.MaskPreviewRow, settings, frame,
-                      convert);
+    ProcessStartFrame(state.Range, state.MaskPreviewRow, settings, frame, convert);
     settings.preview = 0;
-    ProcessStartFrame(state.RangeState, state.SnapshotCapacity, state.Mode, state.MaskPreviewRow, settings, frame,
-                      convert);
+    ProcessStartFrame(state.Range, state.MaskPreviewRow, settings, frame, convert);
     for (int32_t keepInside : {0, 1}) {
-        state.RangeState.keepInside = keepInside;
-        ApplyRange(state.RangeState, ApplyFrame{pixels.data(), kFrameWidth, kFrameHeight, kFrameStride},
-                   ApplyKernels{});
+        RangeStateBlock range = state.Range.Block();  // the apply filter's view, either side kept
+        range.keepInside = keepInside;
+        ApplyRange(range, ApplyFrame{pixels.data(), kFrameWidth, kFrameHeight, kFrameStride}, ApplyKernels{});
     }
 }
 }  // namespace
@@ -112,15 +110,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t length) {
         UpdateStartSettings(state, arrays, ToYc);
         if (checks[kCheckBitmap] == 1) {
             Require(state.HeldBitmap != nullptr, "mask mode without the held file");
-            if (state.RangeState.mask) {
-                Require(state.RangeState.right == size.width && state.RangeState.bottom == size.height,
+            if (state.Range.Block().mask) {
+                Require(state.Range.Block().right == size.width && state.Range.Block().bottom == size.height,
                         "mask words");
-                Require(int64_t(size.width) * size.height <= state.MaskCapacity, "mask larger than its buffer");
+                Require(int64_t(size.width) * size.height <= state.Range.MaskCapacity(), "mask larger than its buffer");
                 if (!largest) CompareWithThePlainDecode(state, size.width, size.height);
             }
             Require(names[kCheckBitmap] == state.BitmapCheckLabel, "check box 2 named after the file");
         } else {
-            Require(state.HeldBitmap == nullptr && state.RangeState.mask == nullptr,
+            Require(state.HeldBitmap == nullptr && state.Range.Block().mask == nullptr,
                     "rectangle mode holds mask state");
             Require(std::strcmp(names[kCheckBitmap], start_texts::kCheckBitmap) == 0, "check box 2 named back");
         }
@@ -131,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t length) {
 
     checks[kCheckBitmap] = 0;
     UpdateStartSettings(state, arrays, ToYc);
-    ReleaseSnapshotBuffer(state.RangeState, state.SnapshotCapacity);
+    state.Range.ReleaseAll();
     Require(native_system::LiveBlocks(kNativeSharedMemory) == 0, "a buffer outlived mask mode");
     Require(native_system::LiveBlocks(kNativeTemporaryMemory) == 0, "the file's bytes outlived mask mode");
     native_system::ServeFile(kInputPath, nullptr, 0);

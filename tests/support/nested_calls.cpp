@@ -129,12 +129,94 @@ void CallsInsideTheDialog(NestedLoopChain& chain) {
     host.InitFilter(start);
     chain.ordinaryRound("after a new start");
 }
+
+// ExitFilter and InitFilter delivered inside the modal loops, in either order.
+void Restart(NestedLoopChain& chain, bool exitFirst) {
+    HostedFilter* start = chain.start;
+    if (exitFirst) {
+        start->record.exitFilter(&start->record);
+        chain.host->InitFilter(start);
+    } else {
+        chain.host->InitFilter(start);
+        start->record.exitFilter(&start->record);
+    }
+}
+
+// A library running again when the dialog closes takes the pick into the slot CurrentSlot names
+// then, shown in its new panel; one that ended drops it, and nothing is saved.
+void RestartInsideTheDialog(NestedLoopChain& chain, bool exitFirst) {
+    Host& host = *chain.host;
+    HostedFilter* start = chain.start;
+    const std::string picked = FileNameOf(chain.goodPath);
+    host.SetTrack(start, kTrackSlot, 5);
+    bool ran = false;
+    chain.insideTheDialog(
+        [&] {
+            ran = true;
+            Restart(chain, exitFirst);
+            if (exitFirst) host.SetTrack(start, kTrackSlot, 6);
+        },
+        chain.goodPath);
+    EXPECT_TRUE(ran);
+    ExpectHealthy(chain, "after the dialog");
+    std::string saved5, saved6;
+    if (exitFirst) {
+        ASSERT_TRUE(chain.panelExists()) << "the panel of the library running now";
+        EXPECT_EQ(chain.label(), "6:" + picked) << "the slot CurrentSlot names once the dialog is closed";
+        start->record.exitFilter(&start->record);
+        ASSERT_TRUE(start->store->Load("BmpFileName6", &saved6));
+        EXPECT_EQ(saved6, picked);
+    } else {
+        EXPECT_FALSE(chain.panelExists()) << "the library ended, its panel with it";
+        ASSERT_TRUE(start->store->Load("BmpFileName6", &saved6));
+        EXPECT_EQ(saved6, "") << "the pick came too late to be saved";
+    }
+    ASSERT_TRUE(start->store->Load("BmpFileName5", &saved5));
+    EXPECT_EQ(saved5, "") << "slot 5 was current only when the dialog opened";
+    host.InitFilter(start);
+    chain.ordinaryRound("after a new start");
+}
+
+// Over a mask held from the good slot. A library running again when the box closes goes on: the
+// refused file leaves it in rectangle mode, and the window is redrawn to show that. One that ended
+// does nothing more.
+void RestartInsideTheBox(NestedLoopChain& chain, bool exitFirst) {
+    Host& host = *chain.host;
+    HostedFilter* start = chain.start;
+    host.SetTrack(start, kTrackSlot, kGoodSlot, false);
+    host.SetCheck(start, kCheckBitmap, 1);
+    ASSERT_NE(chain.range()->mask, nullptr) << "a mask from the good slot";
+    const int redraws = start->redrawCount;
+    chain.insideTheBox([&] { Restart(chain, exitFirst); });
+    ExpectHealthy(chain, "after the box");
+    const RangeStateBlock* range = chain.range();
+    ASSERT_NE(range, nullptr);
+    EXPECT_EQ(range->snapshot, nullptr);
+    EXPECT_EQ(range->mask, nullptr);
+    if (chain.inRectangleMode) {
+        EXPECT_TRUE(chain.inRectangleMode());
+    }
+    if (chain.expectNothingHeld) chain.expectNothingHeld("after the box");
+    if (exitFirst) {
+        EXPECT_EQ(start->redrawCount, redraws + 1) << "the window shows the mode";
+        EXPECT_EQ(start->checkValues[kCheckBitmap], 0);
+        ExpectWholeMode(*start, *range, nullptr, "", "the refused file's rectangle");
+    } else {
+        EXPECT_EQ(start->redrawCount, redraws) << "nothing to redraw after the exit";
+        host.InitFilter(start);
+    }
+    chain.ordinaryRound("the round after");
+}
 }  // namespace
 
 const std::vector<NestedLoopCase>& NestedLoopCases() {
     static const std::vector<NestedLoopCase> cases = {
         {"AnExitInsideTheMessageBoxEndsTheOuterCallWithNothingLeft", ExitInsideTheBox},
         {"TheFileDialogOutlivesNestedCallsASecondClickAndExit", CallsInsideTheDialog},
+        {"ARestartInsideTheFileDialogExitThenInit", [](NestedLoopChain& c) { RestartInsideTheDialog(c, true); }},
+        {"ARestartInsideTheFileDialogInitThenExit", [](NestedLoopChain& c) { RestartInsideTheDialog(c, false); }},
+        {"ARestartInsideTheMessageBoxExitThenInit", [](NestedLoopChain& c) { RestartInsideTheBox(c, true); }},
+        {"ARestartInsideTheMessageBoxInitThenExit", [](NestedLoopChain& c) { RestartInsideTheBox(c, false); }},
     };
     return cases;
 }

@@ -60,6 +60,8 @@ struct NestedLoopChain {
     std::function<void(const char* why)> expectNothingHeld;
     // Where the runner can tell (under wine): the process's heaps are whole.
     std::function<bool()> heapsValid;
+    // Where the runner can tell (natively): the library holds rectangle mode.
+    std::function<bool()> inRectangleMode;
 };
 
 struct NestedLoopCase {

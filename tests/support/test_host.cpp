@@ -10,9 +10,7 @@
 #include "start/start_texts.h"
 
 void ResetStartLibrary() {
-    ReleaseSnapshotBuffer(StartLibrary.RangeState, StartLibrary.SnapshotCapacity);
-    ReleaseMaskBuffer(StartLibrary.RangeState, StartLibrary.MaskCapacity);
-    StartLibrary = StartLibraryState{};
+    StartLibrary = StartLibraryState{};  // the buffers released
     const char** names = StartFilterTable()->checkNames;
     names[start_controls::kCheckInsideOnly] = start_texts::kCheckInsideOnly;
     names[start_controls::kCheckBitmap] = start_texts::kCheckBitmap;

@@ -47,14 +47,14 @@ int32_t SaturatedSum(int32_t a, int32_t b) {
 void WholeStateChecker::Check(const ExpectedState& expected, std::vector<std::string>* faults) {
     auto fault = [&](const std::string& what) { faults->push_back(what); };
     const StartLibraryState& s = StartLibrary;
-    const RangeStateBlock& r = s.RangeState;
+    const RangeStateBlock& r = s.Range.Block();
     const char* const* names = StartFilterTable()->checkNames;
     const BitmapFile* held = s.HeldBitmap.get();
 
     // One mode: the names, the MaskBuffer and the held file all say the same.
     if (s.Mode == RegionMode::Rectangle) {
         if (r.mask) fault("rectangle mode with a MaskBuffer");
-        if (s.MaskCapacity != -1) fault(Text("rectangle mode with MaskCapacity ", s.MaskCapacity));
+        if (s.Range.MaskCapacity() != -1) fault(Text("rectangle mode with MaskCapacity ", s.Range.MaskCapacity()));
         if (held) fault("rectangle mode holding " + Shown(held->path));
         if (std::strcmp(names[0], start_texts::kCheckInsideOnly) != 0 ||
             std::strcmp(names[2], start_texts::kCheckBitmap) != 0)
@@ -77,16 +77,16 @@ void WholeStateChecker::Check(const ExpectedState& expected, std::vector<std::st
     // product of two negatives.
     const bool negativeSize = r.right < 0 || r.bottom < 0;
     const int64_t maskPixels = negativeSize ? 0 : int64_t(r.right) * r.bottom;
-    if (r.mask && ((negativeSize && !expected.unclampedTracks) || s.MaskCapacity <= 0 ||
-                   maskPixels > int64_t(s.MaskCapacity)))
-        fault(Text("a MaskBuffer of ", s.MaskCapacity, " pixels under words 7 and 8 of ", r.right, " x ", r.bottom));
-    if (s.SnapshotCapacity != expected.snapshotCapacity)
-        fault(Text("SnapshotCapacity ", s.SnapshotCapacity, ", the frames asked for ", expected.snapshotCapacity));
+    if (r.mask && ((negativeSize && !expected.unclampedTracks) || s.Range.MaskCapacity() <= 0 ||
+                   maskPixels > int64_t(s.Range.MaskCapacity())))
+        fault(Text("a MaskBuffer of ", s.Range.MaskCapacity(), " pixels under words 7 and 8 of ", r.right, " x ", r.bottom));
+    if (s.Range.SnapshotCapacity() != expected.snapshotCapacity)
+        fault(Text("SnapshotCapacity ", s.Range.SnapshotCapacity(), ", the frames asked for ", expected.snapshotCapacity));
     if ((r.snapshot != nullptr) != expected.snapshotPresent)
         fault(expected.snapshotPresent ? "no SnapshotBuffer after a frame that got memory"
                                        : "a SnapshotBuffer that no frame got");
-    if (r.snapshot && r.preview == 0 && int64_t(r.maxWidth) * r.maxHeight > int64_t(s.SnapshotCapacity))
-        fault(Text("a SnapshotBuffer of ", s.SnapshotCapacity, " pixels under ", r.maxWidth, " x ", r.maxHeight));
+    if (r.snapshot && r.preview == 0 && int64_t(r.maxWidth) * r.maxHeight > int64_t(s.Range.SnapshotCapacity()))
+        fault(Text("a SnapshotBuffer of ", s.Range.SnapshotCapacity(), " pixels under ", r.maxWidth, " x ", r.maxHeight));
     if (r.activity != expected.activity || r.keepInside != expected.keepInside || r.preview != expected.preview ||
         r.maxWidth != expected.maxWidth || r.maxHeight != expected.maxHeight)
         fault(Text("words 0 to 4 are not ", expected.activity, " ", expected.keepInside, " ", expected.preview, " ",
@@ -99,7 +99,8 @@ void WholeStateChecker::Check(const ExpectedState& expected, std::vector<std::st
             fault("held " + Shown(held->path) + ", the current slot's path is " + Shown(expected.settingsPath));
         if (held->fileData && expected.wasUsableAt && !expected.wasUsableAt(held->path, held->Bytes()))
             fault("held bytes that were never a usable file at " + Shown(held->path));
-        if (r.right != s.MaskBuiltFor.width || r.bottom != s.MaskBuiltFor.height)
+        if ((r.mask || !expected.rectangleOverHeldFile) &&
+            (r.right != s.MaskBuiltFor.width || r.bottom != s.MaskBuiltFor.height))
             fault(Text("words 7 and 8 are ", r.right, " x ", r.bottom, ", the mask was built for ",
                        s.MaskBuiltFor.width, " x ", s.MaskBuiltFor.height));
         if ((s.MaskBuiltFor.width != 0 || s.MaskBuiltFor.height != 0) && !r.mask)
@@ -109,8 +110,8 @@ void WholeStateChecker::Check(const ExpectedState& expected, std::vector<std::st
 
     // The buffers and the held file are all the memory the libraries have.
     const size_t sharedBlocks = size_t(r.snapshot ? 1 : 0) + size_t(r.mask ? 1 : 0);
-    const size_t sharedBytes = (r.snapshot ? size_t(s.SnapshotCapacity) : 0) * sizeof(PixelYc) +
-                               (r.mask ? size_t(s.MaskCapacity) : 0) * sizeof(PixelYc);
+    const size_t sharedBytes = (r.snapshot ? size_t(s.Range.SnapshotCapacity()) : 0) * sizeof(PixelYc) +
+                               (r.mask ? size_t(s.Range.MaskCapacity()) : 0) * sizeof(PixelYc);
     const size_t liveShared = native_system::LiveBlocks(kNativeSharedMemory) - expected.sharedBlocksBefore;
     const size_t liveSharedBytes = native_system::LiveBytes(kNativeSharedMemory) - expected.sharedBytesBefore;
     if (liveShared != sharedBlocks || liveSharedBytes != sharedBytes)
@@ -121,7 +122,7 @@ void WholeStateChecker::Check(const ExpectedState& expected, std::vector<std::st
     if (liveTemporary != (held ? 1u : 0u) || liveTemporaryBytes != (held ? held->fileSize : 0))
         fault(Text(liveTemporary, " temporary blocks of ", liveTemporaryBytes, " bytes between calls"));
 
-    if (expected.ended && (r.snapshot || r.mask || s.SnapshotCapacity != -1 || s.MaskCapacity != -1 || held ||
+    if (expected.ended && (r.snapshot || r.mask || s.Range.SnapshotCapacity() != -1 || s.Range.MaskCapacity() != -1 || held ||
                            s.FileSelectPanel))
         fault("a buffer, the held file or the panel outlived ExitFilter");
 
@@ -154,14 +155,13 @@ void WholeStateChecker::Check(const ExpectedState& expected, std::vector<std::st
     const ApplyLibraryState& a = ApplyLibrary;
     if (a.StartFilterRecord != expected.bound || a.StartFilterWindow != expected.boundWindow)
         fault("the apply filter is bound to another filter");
-    if (a.RangeStatePointer != expected.pointer) fault("the apply filter's RangeState address is not the last answer");
 }
 
 const std::vector<PixelYc>* WholeStateChecker::KnownMask(std::vector<std::string>* faults) {
     const StartLibraryState& s = StartLibrary;
-    const RangeStateBlock& r = s.RangeState;
+    const RangeStateBlock& r = s.Range.Block();
     // A MaskBuffer whose words do not fit it is reported by Check; nothing of it is read.
-    if (!r.mask || r.right < 0 || r.bottom < 0 || int64_t(r.right) * r.bottom > int64_t(s.MaskCapacity))
+    if (!r.mask || r.right < 0 || r.bottom < 0 || int64_t(r.right) * r.bottom > int64_t(s.Range.MaskCapacity()))
         return nullptr;
     const size_t count = size_t(r.right) * size_t(r.bottom);
     auto holds = [&](const std::vector<PixelYc>& pixels) {

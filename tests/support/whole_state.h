@@ -46,10 +46,13 @@ struct ExpectedState {
     WindowHandle panelParent = nullptr;  // the settings window the panel was added to
     bool dialogOpen = false;
 
-    // The apply library's binding and the answer it read last.
+    // A frame with check box 2 off published the rectangle while UpdateSettings had left mask mode
+    // with no MaskBuffer: words 7 and 8 are that rectangle's until the next UpdateSettings.
+    bool rectangleOverHeldFile = false;
+
+    // The apply library's binding.
     const FilterTable* bound = nullptr;
     WindowHandle boundWindow = nullptr;
-    const RangeStateBlock* pointer = nullptr;
 
     // True when these bytes were, at some time, a usable BMP file at this path.
     std::function<bool(const std::string& path, ByteSpan bytes)> wasUsableAt;

@@ -6,12 +6,15 @@
 #include <random>
 
 #include "apply/apply_callbacks.h"
+#include "apply/apply_library.h"
 #include "apply/kernels/blend_row.h"
 #include "apply/range_apply.h"
 #include "apply/start_filter_lookup.h"
 #include "pair/start_controls.h"
 #include "testhost/native/native_system_control.h"
+#include "start/kernels/mask_preview.h"
 #include "start/range_state_writer.h"
+#include "start/start_library.h"
 #include "start/start_callbacks.h"
 #include "tests/support/chain_cases.h"
 #include "tests/support/filter_names.h"
@@ -24,6 +27,20 @@ using namespace start_controls;
 
 
 TEST(ApplyRegistration, Table) { ExpectApplyTable(*ApplyFilterTable()); }
+
+// Both libraries read no environment: InitFilter takes the best kernels this CPU runs.
+TEST(KernelChoice, InitFilterTakesTheBestLevelTheCpuRuns) {
+    PairHost pair = PairHost::Make();
+    const KernelLevel best = SupportedKernelLevel();
+    EXPECT_NE(best, KernelLevel::Plain);
+    const ApplyKernels chosen = SelectApplyKernels(best);
+    EXPECT_EQ(ApplyLibrary.Kernels.blend.whiteKept, chosen.blend.whiteKept);
+    EXPECT_EQ(ApplyLibrary.Kernels.blend.whiteRestored, chosen.blend.whiteRestored);
+    EXPECT_EQ(ApplyLibrary.Kernels.restore.row, chosen.restore.row);
+    EXPECT_EQ(ApplyLibrary.Kernels.restore.streamedRow, chosen.restore.streamedRow);
+    EXPECT_EQ(StartLibrary.MaskPreviewRow, SelectMaskPreviewRow(best));
+    ResetStartLibrary();
+}
 
 class StartFilterLookupTest : public ::testing::Test {
 protected:
@@ -56,7 +73,7 @@ TEST_F(StartFilterLookupTest, BindsTheFirstFilterWithTheExactName) {
     EXPECT_EQ(ApplyLibrary.StartFilterRecord, &first->record);
     EXPECT_NE(ApplyLibrary.StartFilterRecord, &second->record);
     EXPECT_EQ(ApplyLibrary.StartFilterWindow, first->record.settingsWindow);
-    EXPECT_EQ(ApplyLibrary.RangeStatePointer, &StartLibrary.RangeState);
+    EXPECT_EQ(StartLibrary.Range.Block().activity, 1) << "the start filter answered the query at InitFilter";
 }
 
 TEST_F(StartFilterLookupTest, WithoutAStartFilterFramesPassUntouchedAndZeroIsReported) {
@@ -91,14 +108,22 @@ TEST_F(StartFilterLookupTest, AsksAgainOnEachFrameUntilTheStartFilterAnswers) {
     window->procedure = nullptr;  // a window that does not answer yet
     host->InitAll();
     EXPECT_EQ(ApplyLibrary.StartFilterRecord, &start->record);
-    EXPECT_EQ(ApplyLibrary.RangeStatePointer, nullptr);
+    EXPECT_EQ(StartLibrary.Range.Block().activity, 0) << "no answer at InitFilter";
 
-    HostFrame frame(2, 2, 2, 2);
+    // A saved frame, and a later one that differs in every pixel: the empty rectangle with
+    // check box 0 on puts every saved pixel back once the answer comes.
+    HostFrame saved(2, 2, 2, 2), frame(2, 2, 2, 2);
+    for (size_t i = 0; i < saved.pixels.size(); ++i) {
+        saved.pixels[i] = PixelYc{int16_t(100 + i), 1, 2};
+        frame.pixels[i] = PixelYc{int16_t(900 + i), 3, 4};
+    }
+    host->ProcessFrame(start, saved);
+    const std::vector<PixelYc> unanswered = frame.pixels;
     EXPECT_EQ(host->ProcessFrame(apply, frame), 1);
-    EXPECT_EQ(ApplyLibrary.RangeStatePointer, nullptr);
+    EXPECT_TRUE(SamePixels(frame.pixels, unanswered)) << "no answer: the frame is left alone";
     window->procedure = answering;
     EXPECT_EQ(host->ProcessFrame(apply, frame), 1);
-    EXPECT_EQ(ApplyLibrary.RangeStatePointer, &StartLibrary.RangeState);
+    EXPECT_TRUE(SamePixels(frame.pixels, saved.pixels)) << "the frame's own answer is read";
 }
 
 // The chain start → filter → apply against the per-pixel model, in the cases the DLLs run under wine too.
@@ -125,7 +150,7 @@ TEST(ApplyCases, PreviewOrNoSnapshotOrStartSwitchedOffLeaveTheFrameAlone) {
              HostFrame earlier(4, 4, 4, 4);
              for (size_t i = 0; i < earlier.pixels.size(); ++i) earlier.pixels[i].y = int16_t(3000 - i * 50);
              pair.host->RunChain(earlier);
-             ASSERT_NE(StartLibrary.RangeState.snapshot, nullptr);
+             ASSERT_NE(StartLibrary.Range.Block().snapshot, nullptr);
              pair.host->SetCheck(pair.start, kCheckPreview, 1);
          }},
         {"no memory for the snapshot",
@@ -281,11 +306,11 @@ TEST(PerFrameWork, AllocatesNothingOnceTheBuffersFit) {
         }
     }
     // Mask mode, with a mask put in place through the start filter's own buffer.
-    ReserveMaskBuffer(StartLibrary.RangeState, StartLibrary.MaskCapacity, int32_t(mask.size()));
-    ASSERT_NE(StartLibrary.RangeState.mask, nullptr);
-    std::memcpy(StartLibrary.RangeState.mask, mask.data(), mask.size() * sizeof(PixelYc));
-    StartLibrary.RangeState.right = 5;
-    StartLibrary.RangeState.bottom = 4;
+    PixelYc* maskBuffer = StartLibrary.Range.ReserveMaskFor(RegionTracks{0, 0, 5, 4});
+    ASSERT_NE(maskBuffer, nullptr);
+    ASSERT_EQ(mask.size(), 5u * 4u);
+    std::memcpy(maskBuffer, mask.data(), mask.size() * sizeof(PixelYc));
+    StartLibrary.Range.PublishMask(5, 4);
     pair.host->SetCheck(pair.start, kCheckBitmap, 1, false);
     const size_t sharedWithMask = native_system::AllocationCount(kNativeSharedMemory);
     EXPECT_EQ(sharedWithMask, shared + 1);

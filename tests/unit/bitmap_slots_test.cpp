@@ -160,6 +160,49 @@ TEST_F(BitmapSlotsTest, TheLabelFollowsTrack4AndAPickGoesToTheCurrentSlot) {
     EXPECT_EQ(native_system::FileDialogCalls().size(), 3u);
 }
 
+// A second InitFilter keeps the panel only while it is a live child of the settings window the
+// record names now: a new settings window gets a panel and the label of its own, the old panel
+// goes; a panel whose window is gone is forgotten, never destroyed or written again.
+TEST_F(BitmapSlotsTest, ThePanelIsKeptOnlyInTheCurrentSettingsWindow) {
+    host->InitFilter(start);
+    NativeWindow* firstPanel = Panel();
+    ASSERT_NE(firstPanel, nullptr);
+    host->InitFilter(start);
+    EXPECT_EQ(Panel(), firstPanel) << "the same settings window keeps its one panel";
+    host->SetTrack(start, kTrackSlot, 4);
+
+    NativeWindow* oldWindow = SettingsWindow();
+    NativeWindow* newWindow = NativeSystemCreateWindow(nullptr, 0, nullptr, nullptr);
+    ASSERT_NE(newWindow, nullptr);
+    newWindow->clientWidth = 300;
+    newWindow->clientHeight = 200;
+    newWindow->frameWidth = 2 * 3, newWindow->frameHeight = 2 * 3 + 17;  // a dialog frame and a small caption
+    start->record.settingsWindow = newWindow;
+    host->InitFilter(start);
+    ASSERT_NE(Panel(), nullptr);
+    EXPECT_EQ(Panel()->parent, newWindow);
+    EXPECT_EQ(Label(), "4:");
+    EXPECT_EQ(newWindow->clientHeight, 200 + Panel()->clientHeight);
+    EXPECT_EQ(NativeSystemFindChild(oldWindow, IDC_SLOT_LABEL), nullptr);
+    for (int i = 0; i < oldWindow->childCount; ++i)
+        EXPECT_NE(oldWindow->children[i]->userData[1], reinterpret_cast<intptr_t>(&StartLibrary))
+            << "a panel left in the old window";
+
+    // The window goes, the panel with it: UpdateSettings and InitFilter find no panel to write to.
+    NativeSystemDestroyWindow(newWindow);
+    host->SetTrack(start, kTrackSlot, 7);
+    EXPECT_EQ(StartLibrary.FileSelectPanel, nullptr);
+    EXPECT_EQ(StartLibrary.CurrentSlot, 4) << "no panel: CurrentSlot stays";
+    start->record.settingsWindow = oldWindow;
+    host->InitFilter(start);
+    ASSERT_NE(Panel(), nullptr);
+    EXPECT_EQ(Panel()->parent, oldWindow);
+    EXPECT_EQ(Label(), "4:");
+    NativeSystemDestroyWindow(Panel());
+    host->ExitAll();  // a panel already gone is only forgotten
+    EXPECT_EQ(StartLibrary.FileSelectPanel, nullptr);
+}
+
 TEST_F(BitmapSlotsTest, WithoutAPanelTheSlotsStillLoadAndSave) {
     Store("BmpFileName3", "m.bmp");
     Store("BmpFilePath3", existing);

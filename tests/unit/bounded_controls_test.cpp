@@ -97,7 +97,8 @@ TEST_P(BoundedControls, TheRestoresCostTheFrame) {
     }
 }
 
-// Two negative sides ask for no buffer of their positive product: the mask is empty, as at 0.
+// Two negative sides ask for no buffer of their positive product: they count as 0, so a new file
+// is held with no mask built, as at W = H = 0.
 TEST(BoundedMaskSize, NegativeSidesReserveNothing) {
     const std::string folder = MakeTemporaryFolder("bounded-mask");
     ASSERT_FALSE(folder.empty());
@@ -108,9 +109,12 @@ TEST(BoundedMaskSize, NegativeSidesReserveNothing) {
     pair.start->trackValues[kTrackWidth] = -1000;
     pair.start->trackValues[kTrackHeight] = -1000;
     pair.host->SetCheck(pair.start, kCheckBitmap, 1);
-    EXPECT_EQ(StartLibrary.RangeState.mask, nullptr);
-    EXPECT_LE(StartLibrary.MaskCapacity, 0);
-    EXPECT_EQ(pair.start->checkValues[kCheckBitmap], 0) << "no MaskBuffer exists for an empty build: mask mode ends";
+    EXPECT_EQ(StartLibrary.Range.Block().mask, nullptr);
+    EXPECT_LE(StartLibrary.Range.MaskCapacity(), 0);
+    EXPECT_EQ(pair.start->checkValues[kCheckBitmap], 1) << "a new file at 0 x 0: mask mode with no MaskBuffer";
+    EXPECT_NE(StartLibrary.HeldBitmap, nullptr);
+    EXPECT_EQ(StartLibrary.Range.Block().right, 0);
+    EXPECT_EQ(StartLibrary.Range.Block().bottom, 0);
     pair.host->ExitAll();
     ResetStartLibrary();
     ResetApplyLibrary();

@@ -43,7 +43,7 @@ protected:
         SetHostedSlot(0, "ramp.bmp", path);
         SetRegion(*pair.host, pair.start, kX, kY, kMaskWidth, kMaskHeight, false);
         pair.host->SetCheck(pair.start, kCheckBitmap, 1);
-        ASSERT_NE(StartLibrary.RangeState.mask, nullptr);
+        ASSERT_NE(StartLibrary.Range.Block().mask, nullptr);
     }
     void TearDown() override {
         if (pair.host) pair.host->ExitAll();
@@ -71,8 +71,8 @@ INSTANTIATE_TEST_SUITE_P(Orders, CallOrder, ::testing::ValuesIn(CallOrderCases()
 
 // The preview follows the same state: the old mask's preview, never an outline at its size.
 TEST_F(CallOrderTest, PreviewBeforeUpdateSettingsShowsTheOldMask) {
-    const int32_t count = StartLibrary.RangeState.right * StartLibrary.RangeState.bottom;
-    const std::vector<PixelYc> oldMask(StartLibrary.RangeState.mask, StartLibrary.RangeState.mask + count);
+    const int32_t count = StartLibrary.Range.Block().right * StartLibrary.Range.Block().bottom;
+    const std::vector<PixelYc> oldMask(StartLibrary.Range.Block().mask, StartLibrary.Range.Block().mask + count);
     pair.host->SetCheck(pair.start, kCheckPreview, 1, false);
     pair.host->SetTrack(pair.start, kTrackWidth, 600, false);
     pair.host->SetCheck(pair.start, kCheckBitmap, 0, false);

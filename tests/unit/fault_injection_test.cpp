@@ -94,12 +94,12 @@ protected:
 TEST_F(PairFaultTest, RefusedSnapshotLeavesFramesAloneUntilALargerFrame) {
     native_system::RefuseMemory(kNativeSharedMemory, 0);
     EXPECT_FALSE(RectangleTakesEffect(6, 4, 1));
-    EXPECT_EQ(StartLibrary.SnapshotCapacity, 24);
+    EXPECT_EQ(StartLibrary.Range.SnapshotCapacity(), 24);
     native_system::AllowAllMemory();
     EXPECT_FALSE(RectangleTakesEffect(6, 4, 2)) << "the same need does not reserve again";
     EXPECT_FALSE(RectangleTakesEffect(4, 6, 3)) << "nor does the same count in another shape";
     EXPECT_TRUE(RectangleTakesEffect(7, 4, 4));
-    EXPECT_EQ(StartLibrary.SnapshotCapacity, 28);
+    EXPECT_EQ(StartLibrary.Range.SnapshotCapacity(), 28);
     ExpectSlotsSavedAtExit();
 }
 
@@ -121,19 +121,19 @@ TEST_F(PairFaultTest, RefusedMaskMemoryEndsMaskModeLosesNothingAndReservesNextTi
         EXPECT_EQ(Check(kCheckBitmap), 0) << c.name;
         EXPECT_STREQ(pair.start->record.checkNames[kCheckInsideOnly], start_texts::kCheckInsideOnly) << c.name;
         EXPECT_STREQ(pair.start->record.checkNames[kCheckBitmap], start_texts::kCheckBitmap) << c.name;
-        EXPECT_EQ(StartLibrary.RangeState.mask, nullptr) << c.name;
-        EXPECT_EQ(StartLibrary.MaskCapacity, -1) << c.name;
+        EXPECT_EQ(StartLibrary.Range.Block().mask, nullptr) << c.name;
+        EXPECT_EQ(StartLibrary.Range.MaskCapacity(), -1) << c.name;
         EXPECT_EQ(StartLibrary.BitmapSlots.fileNames[0], "gradient.bmp") << c.name;
         EXPECT_EQ(StartLibrary.BitmapSlots.filePaths[0], picturePath) << c.name;
         EXPECT_TRUE(RectangleTakesEffect(8, 5, 2)) << c.name << ": the rectangle again";
 
         pair.host->SetCheck(pair.start, kCheckBitmap, 1);
         EXPECT_EQ(Check(kCheckBitmap), 1) << c.name;
-        EXPECT_NE(StartLibrary.RangeState.mask, nullptr) << c.name;
-        EXPECT_EQ(StartLibrary.MaskCapacity, 8) << c.name;
+        EXPECT_NE(StartLibrary.Range.Block().mask, nullptr) << c.name;
+        EXPECT_EQ(StartLibrary.Range.MaskCapacity(), 8) << c.name;
         pair.host->SetTrack(pair.start, kTrackWidth, 6);
-        EXPECT_NE(StartLibrary.RangeState.mask, nullptr) << c.name;
-        EXPECT_EQ(StartLibrary.MaskCapacity, 12) << c.name << ": a larger mask reserves again";
+        EXPECT_NE(StartLibrary.Range.Block().mask, nullptr) << c.name;
+        EXPECT_EQ(StartLibrary.Range.MaskCapacity(), 12) << c.name << ": a larger mask reserves again";
         pair.host->SetCheck(pair.start, kCheckBitmap, 0);
         SetRegion(1, 1, 4, 2);
     }
@@ -196,7 +196,7 @@ TEST_F(SettingsFaultTest, ASlotsFileDeletedAfterTheStart) {
     host->SetCheck(start, kCheckBitmap, 1);
     EXPECT_EQ(Check(kCheckBitmap), 0);
     EXPECT_EQ(CheckName(kCheckBitmap), start_texts::kCheckBitmap);
-    EXPECT_EQ(StartLibrary.RangeState.mask, nullptr);
+    EXPECT_EQ(StartLibrary.Range.Block().mask, nullptr);
     EXPECT_EQ(StartLibrary.HeldBitmap.get(), nullptr);
     EXPECT_TRUE(native_system::MessagesShown().empty());
     EXPECT_EQ(SlotPath(StartLibrary.BitmapSlots, 0), first) << "the slot keeps its file until the next start";
@@ -207,8 +207,8 @@ TEST_F(SettingsFaultTest, ASlotsFileDeletedAfterTheStart) {
     ASSERT_EQ(std::remove(second.c_str()), 0);
     host->SetTrack(start, kTrackWidth, 5);
     EXPECT_EQ(Check(kCheckBitmap), 1);
-    EXPECT_NE(StartLibrary.RangeState.mask, nullptr);
-    EXPECT_EQ(StartLibrary.RangeState.right, 5);
+    EXPECT_NE(StartLibrary.Range.Block().mask, nullptr);
+    EXPECT_EQ(StartLibrary.Range.Block().right, 5);
 }
 
 // The apply filter listed before the start filter: each frame gets the previous

@@ -104,7 +104,7 @@ protected:
     // The same, then unticked again; true when mask mode held.
     bool MaskModeHolds(const HostileCase& c) {
         TickBitmap(c);
-        const bool held = Check(kCheckBitmap) == 1 && StartLibrary.RangeState.mask != nullptr;
+        const bool held = Check(kCheckBitmap) == 1 && StartLibrary.Range.Block().mask != nullptr;
         host->SetCheck(start, kCheckBitmap, 0);
         return held;
     }
@@ -200,7 +200,7 @@ TEST_F(HostileBitmapTest, FilesThatCannotBeUsedAreRefusedWithTheMessage) {
         // The filter itself unticks the box and gives it back its name.
         EXPECT_EQ(Check(kCheckBitmap), 0) << c.name;
         EXPECT_EQ(CheckName(kCheckBitmap), start_texts::kCheckBitmap) << c.name;
-        EXPECT_EQ(StartLibrary.RangeState.mask, nullptr) << c.name;
+        EXPECT_EQ(StartLibrary.Range.Block().mask, nullptr) << c.name;
         EXPECT_EQ(StartLibrary.HeldBitmap.get(), nullptr) << c.name;
         ASSERT_EQ(native_system::MessagesShown().size(), 1u) << c.name;
         EXPECT_EQ(native_system::MessagesShown()[0].text, start_texts::kBadFormatMessage) << c.name;
@@ -237,20 +237,20 @@ TEST_F(HostileBitmapTest, RunLengthStreamsThatOverrunAreBounded) {
         SetSlot(0, "overrun.bmp", WriteFile("overrun.bmp", bytes));
         host->SetCheck(start, kCheckBitmap, 1);
         ASSERT_EQ(Check(kCheckBitmap), 1) << c.name;
-        ASSERT_NE(StartLibrary.RangeState.mask, nullptr) << c.name;
+        ASSERT_NE(StartLibrary.Range.Block().mask, nullptr) << c.name;
         BitmapLayout layout;
         ASSERT_EQ(ParseBitmap(StartLibrary.HeldBitmap->Bytes(), &layout), BitmapRefusal::None) << c.name;
         if (uint64_t(layout.width) * uint64_t(layout.rows) > 1u << 20) {
             // Too large for the plain decode: the taken rows (0, 4000, ... 16000 from the top) are never
             // written, so the mask is colour entry 0 throughout.
             for (size_t i = 0; i < 7 * 5; ++i)
-                ASSERT_EQ(StartLibrary.RangeState.mask[i].y, 0) << c.name << ", mask pixel " << i;
+                ASSERT_EQ(StartLibrary.Range.Block().mask[i].y, 0) << c.name << ", mask pixel " << i;
         } else {
             const std::vector<PixelYc> expected =
                 ReferenceMask(StartLibrary.HeldBitmap->Bytes(), 7, 5, ConvertRgbArrayToYc);
             ASSERT_EQ(expected.size(), 7u * 5) << c.name << ": the plain decode refuses what the layout took";
             for (size_t i = 0; i < expected.size(); ++i)
-                ASSERT_EQ(StartLibrary.RangeState.mask[i].y, expected[i].y) << c.name << ", mask pixel " << i;
+                ASSERT_EQ(StartLibrary.Range.Block().mask[i].y, expected[i].y) << c.name << ", mask pixel " << i;
         }
         host->SetCheck(start, kCheckBitmap, 0);
     }
@@ -271,14 +271,14 @@ TEST_F(HostileBitmapTest, AReadThatFailsAfterTheOpenLeavesMaskModeWithoutAMessag
             if (fromHeldMask) {
                 SetSlot(0, "good.bmp", good);
                 host->SetCheck(start, kCheckBitmap, 1);
-                ASSERT_NE(StartLibrary.RangeState.mask, nullptr) << which;
+                ASSERT_NE(StartLibrary.Range.Block().mask, nullptr) << which;
             }
             native_system::FaultReads(locked, delivered);
             SetSlot(0, "locked.bmp", locked);
             host->SetCheck(start, kCheckBitmap, 1);
             EXPECT_EQ(Check(kCheckBitmap), 0) << which;
             EXPECT_EQ(CheckName(kCheckBitmap), start_texts::kCheckBitmap) << which;
-            EXPECT_EQ(StartLibrary.RangeState.mask, nullptr) << which;
+            EXPECT_EQ(StartLibrary.Range.Block().mask, nullptr) << which;
             EXPECT_EQ(StartLibrary.HeldBitmap.get(), nullptr) << which;
             EXPECT_TRUE(native_system::MessagesShown().empty()) << which;
             EXPECT_EQ(native_system::LiveBlocks(kNativeTemporaryMemory), 0u) << which;

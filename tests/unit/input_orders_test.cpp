@@ -146,8 +146,8 @@ protected:
         host->SetTrack(start, kTrackHeight, 1, false);
         host->SetCheck(start, kCheckBitmap, 1);
         outcome.bitmapCheck = Check(kCheckBitmap);
-        outcome.maskBuilt = StartLibrary.RangeState.mask != nullptr;
-        if (outcome.maskBuilt) outcome.maskY = StartLibrary.RangeState.mask[0].y;
+        outcome.maskBuilt = StartLibrary.Range.Block().mask != nullptr;
+        if (outcome.maskBuilt) outcome.maskY = StartLibrary.Range.Block().mask[0].y;
         outcome.boxes = native_system::MessagesShown().size();
         outcome.rectangleNames = CheckName(kCheckInsideOnly) == start_texts::kCheckInsideOnly &&
                                  CheckName(kCheckBitmap) == start_texts::kCheckBitmap;

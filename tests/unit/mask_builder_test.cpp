@@ -42,9 +42,9 @@ protected:
     void EnterMaskMode() { host->SetCheck(start, kCheckBitmap, 1); }
     std::vector<int16_t> MaskWeights() const {
         std::vector<int16_t> weights;
-        if (!StartLibrary.RangeState.mask) return weights;
-        for (int32_t i = 0; i < StartLibrary.RangeState.right * StartLibrary.RangeState.bottom; ++i)
-            weights.push_back(StartLibrary.RangeState.mask[i].y);
+        if (!StartLibrary.Range.Block().mask) return weights;
+        for (int32_t i = 0; i < StartLibrary.Range.Block().right * StartLibrary.Range.Block().bottom; ++i)
+            weights.push_back(StartLibrary.Range.Block().mask[i].y);
         return weights;
     }
     void ExpectRectangleMode(const char* why) const {
@@ -57,10 +57,10 @@ protected:
         EXPECT_EQ(static_cast<const void*>(start->record.checkNames[kCheckBitmap]),
                   static_cast<const void*>(start_texts::kCheckBitmap))
             << why;
-        EXPECT_EQ(StartLibrary.RangeState.mask, nullptr) << why;
+        EXPECT_EQ(StartLibrary.Range.Block().mask, nullptr) << why;
         EXPECT_EQ(StartLibrary.HeldBitmap.get(), nullptr) << why;
-        EXPECT_EQ(StartLibrary.RangeState.right, start->trackValues[kTrackX] + start->trackValues[kTrackWidth]) << why;
-        EXPECT_EQ(StartLibrary.RangeState.bottom, start->trackValues[kTrackY] + start->trackValues[kTrackHeight])
+        EXPECT_EQ(StartLibrary.Range.Block().right, start->trackValues[kTrackX] + start->trackValues[kTrackWidth]) << why;
+        EXPECT_EQ(StartLibrary.Range.Block().bottom, start->trackValues[kTrackY] + start->trackValues[kTrackHeight])
             << why;
     }
     std::string checker;
@@ -76,13 +76,13 @@ TEST_F(MaskBuilderTest, BuildsTheScaledMaskTopRowFirstAndRenamesTheCheckBoxes) {
     EXPECT_EQ(CheckName(kCheckBitmap), "checker.bmp");
     EXPECT_EQ(start->record.checkNames[kCheckBitmap], StartLibrary.BitmapCheckLabel);
     EXPECT_EQ(start->redrawCount, redrawsBefore + 1);
-    EXPECT_EQ(StartLibrary.RangeState.left, 3);
-    EXPECT_EQ(StartLibrary.RangeState.top, 5);
-    EXPECT_EQ(StartLibrary.RangeState.right, 4);
-    EXPECT_EQ(StartLibrary.RangeState.bottom, 2);
+    EXPECT_EQ(StartLibrary.Range.Block().left, 3);
+    EXPECT_EQ(StartLibrary.Range.Block().top, 5);
+    EXPECT_EQ(StartLibrary.Range.Block().right, 4);
+    EXPECT_EQ(StartLibrary.Range.Block().bottom, 2);
     // The file's last row is the picture's top: mask row 0 is white, black, each column doubled.
     EXPECT_EQ(MaskWeights(), (std::vector<int16_t>{4096, 4096, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(StartLibrary.RangeState.mask[1].cb, RgbToYc(PixelRgb{255, 255, 255}).cb);
+    EXPECT_EQ(StartLibrary.Range.Block().mask[1].cb, RgbToYc(PixelRgb{255, 255, 255}).cb);
     EXPECT_EQ(native_system::LiveBlocks(kNativeTemporaryMemory), 1u);  // the held file; the image is freed
     EXPECT_EQ(gConversions, 2);                                        // one call per colour the pixels use
 
@@ -94,19 +94,19 @@ TEST_F(MaskBuilderTest, BuildsTheScaledMaskTopRowFirstAndRenamesTheCheckBoxes) {
 
     // Moving the region builds nothing.
     gConversions = 0;
-    PixelYc* mask = StartLibrary.RangeState.mask;
+    PixelYc* mask = StartLibrary.Range.Block().mask;
     host->SetTrack(start, kTrackX, 9);
     host->SetTrack(start, kTrackY, 7);
     host->SetCheck(start, kCheckInsideOnly, 0);
     host->SetCheck(start, kCheckPreview, 1);
     EXPECT_EQ(gConversions, 0);
-    EXPECT_EQ(StartLibrary.RangeState.mask, mask);
-    EXPECT_EQ(StartLibrary.RangeState.right, 2);
+    EXPECT_EQ(StartLibrary.Range.Block().mask, mask);
+    EXPECT_EQ(StartLibrary.Range.Block().right, 2);
 
     // Leaving mask mode restores the rectangle.
     host->SetCheck(start, kCheckBitmap, 0);
     ExpectRectangleMode("check box 2 off");
-    EXPECT_EQ(StartLibrary.RangeState.left, 9);
+    EXPECT_EQ(StartLibrary.Range.Block().left, 9);
 }
 
 TEST_F(MaskBuilderTest, AWholeRowOf24BitsIsOneConversion) {
@@ -129,7 +129,7 @@ TEST_F(MaskBuilderTest, ModeSwitchEdgeCases) {
     EXPECT_EQ(Check(kCheckBitmap), 1);
     EXPECT_NE(StartLibrary.HeldBitmap.get(), nullptr);
     EXPECT_EQ(CheckName(kCheckBitmap), "checker.bmp");
-    EXPECT_EQ(StartLibrary.RangeState.mask, nullptr);
+    EXPECT_EQ(StartLibrary.Range.Block().mask, nullptr);
     EXPECT_EQ(gConversions, 0);
     // W alone: a build of 0 pixels gets no memory, and mask mode ends.
     host->SetTrack(start, kTrackWidth, 6);
@@ -138,12 +138,12 @@ TEST_F(MaskBuilderTest, ModeSwitchEdgeCases) {
     // With a MaskBuffer from an earlier build, a W of 0 builds an empty mask and mask mode stays.
     SetRegion(0, 0, 2, 2);
     EnterMaskMode();
-    ASSERT_NE(StartLibrary.RangeState.mask, nullptr);
+    ASSERT_NE(StartLibrary.Range.Block().mask, nullptr);
     host->SetTrack(start, kTrackWidth, 0);
     EXPECT_EQ(Check(kCheckBitmap), 1);
-    EXPECT_NE(StartLibrary.RangeState.mask, nullptr);
-    EXPECT_EQ(StartLibrary.RangeState.right, 0);
-    EXPECT_EQ(StartLibrary.RangeState.bottom, 2);
+    EXPECT_NE(StartLibrary.Range.Block().mask, nullptr);
+    EXPECT_EQ(StartLibrary.Range.Block().right, 0);
+    EXPECT_EQ(StartLibrary.Range.Block().bottom, 2);
 }
 
 // A name emptied while its path stayed (the store's numbered name of slot 0 without its path, after
@@ -212,16 +212,16 @@ TEST_F(MaskBuilderTest, ANameWithAnEmptyPathKeepsMaskModeAndTheOldMask) {
     SetSlot(1, "lost.bmp", "");
     SetRegion(0, 0, 2, 2);
     EnterMaskMode();
-    PixelYc* mask = StartLibrary.RangeState.mask;
+    PixelYc* mask = StartLibrary.Range.Block().mask;
     ASSERT_NE(mask, nullptr);
     host->SetTrack(start, kTrackSlot, 1);
     EXPECT_EQ(Check(kCheckBitmap), 1);
     EXPECT_EQ(CheckName(kCheckInsideOnly), start_texts::kCheckWhiteOnly);
     EXPECT_EQ(CheckName(kCheckBitmap), "lost.bmp");
     EXPECT_EQ(StartLibrary.HeldBitmap.get(), nullptr);
-    EXPECT_EQ(StartLibrary.RangeState.mask, mask);
-    EXPECT_EQ(StartLibrary.RangeState.right, 2);
-    EXPECT_EQ(StartLibrary.RangeState.bottom, 2);
+    EXPECT_EQ(StartLibrary.Range.Block().mask, mask);
+    EXPECT_EQ(StartLibrary.Range.Block().right, 2);
+    EXPECT_EQ(StartLibrary.Range.Block().bottom, 2);
 }
 
 TEST_F(MaskBuilderTest, AFilePickedInMaskModeTakesEffectAtTheNextUpdate) {
@@ -282,5 +282,93 @@ TEST_F(MaskBuilderTest, FailuresEndMaskMode) {
     }
     native_system::AllowAllMemory();
     EXPECT_EQ(native_system::LiveBlocks(kNativeTemporaryMemory), 0u);
+}
+// A held file whose path differs from the slot's is dropped before the slot's file is read, so the
+// reader's peak is the larger of the two files, never both: the switch a user makes with track 4,
+// and a file picked in the panel into the current slot.
+TEST_F(MaskBuilderTest, TheHeldFileIsDroppedBeforeTheNextIsRead) {
+    // Two files far larger than the build's working rows for a 2 x 2 mask.
+    const std::vector<std::vector<uint32_t>> wide(64, std::vector<uint32_t>(2048, 1));
+    const std::vector<uint8_t> firstFile = MakeBmp(Picture(8, 2048, wide, {kBlack, kWhite}));
+    const std::vector<uint8_t> secondFile = MakeBmp(Picture(8, 2048, wide, {kWhite, kBlack}));
+    const std::string first = WriteFile("first.bmp", firstFile), second = WriteFile("second.bmp", secondFile);
+    const size_t firstBytes = firstFile.size(), secondBytes = secondFile.size();
+    ASSERT_GT(firstBytes, 100000u);
+    struct Case {
+        const char* name;
+        bool picked;  // through the panel into the current slot, else track 4 to the next slot
+    };
+    const Case cases[] = {{"track 4 moved to the next slot", false}, {"a file picked into the current slot", true}};
+    for (const Case& c : cases) {
+        SetSlot(0, "first.bmp", first);
+        SetSlot(1, "second.bmp", second);
+        host->SetTrack(start, kTrackSlot, 0, false);
+        SetRegion(0, 0, 2, 2);
+        EnterMaskMode();
+        ASSERT_NE(StartLibrary.HeldBitmap, nullptr) << c.name;
+        ASSERT_EQ(StartLibrary.HeldBitmap->path, first) << c.name;
+        native_system::ResetPeakBytes(kNativeTemporaryMemory);
+        if (c.picked) {
+            native_system::QueueFileDialogAnswer({true, "second.bmp", second});
+            PressSelectButton();
+            host->UpdateSettings(start);
+        } else {
+            host->SetTrack(start, kTrackSlot, 1);
+        }
+        ASSERT_NE(StartLibrary.HeldBitmap, nullptr) << c.name;
+        EXPECT_EQ(StartLibrary.HeldBitmap->path, second) << c.name;
+        EXPECT_EQ(Check(kCheckBitmap), 1) << c.name;
+        const size_t peak = native_system::PeakBytes(kNativeTemporaryMemory);
+        EXPECT_GE(peak, secondBytes) << c.name;
+        EXPECT_LT(peak, secondBytes + 4096) << c.name << ": " << firstBytes << " bytes held while the next was read";
+        host->SetCheck(start, kCheckBitmap, 0);
+    }
+}
+
+// A negative side, which only values past the tracks' bounds give, gives what 0 gives whatever the
+// history: a new file, a file held with no mask built yet, or a mask from an earlier build.
+TEST_F(MaskBuilderTest, NegativeSidesGiveWhatZeroGives) {
+    struct Outcome {
+        int32_t check, left, top, right, bottom;
+        bool mask, held;
+        bool operator==(const Outcome&) const = default;
+    };
+    enum class History { NewFile, HeldWithNoMask, EarlierMask };
+    auto run = [&](History history, int32_t width, int32_t height) {
+        TearDown();
+        SetUp();
+        SetSlot(0, "checker.bmp", checker);
+        if (history == History::NewFile) {
+            SetRegion(3, 4, width, height);
+            EnterMaskMode();
+        } else {
+            SetRegion(3, 4, history == History::EarlierMask ? 2 : 0, history == History::EarlierMask ? 2 : 0);
+            EnterMaskMode();
+            EXPECT_EQ(StartLibrary.Range.Block().mask != nullptr, history == History::EarlierMask);
+            host->SetTrack(start, kTrackWidth, width, false);
+            host->SetTrack(start, kTrackHeight, height);
+        }
+        const RangeStateBlock& r = StartLibrary.Range.Block();
+        return Outcome{Check(kCheckBitmap), r.left, r.top, r.right, r.bottom, r.mask != nullptr,
+                       StartLibrary.HeldBitmap != nullptr};
+    };
+    struct Sides {
+        int32_t width, height, zeroWidth, zeroHeight;
+    };
+    const Sides sides[] = {{-3, -4, 0, 0}, {-3, 4, 0, 4}, {5, -2, 5, 0}, {INT32_MIN, INT32_MIN, 0, 0}};
+    for (History history : {History::NewFile, History::HeldWithNoMask, History::EarlierMask})
+        for (const Sides& s : sides) {
+            const Outcome negative = run(history, s.width, s.height);
+            const Outcome zero = run(history, s.zeroWidth, s.zeroHeight);
+            EXPECT_TRUE(negative == zero) << "history " << int(history) << ", " << s.width << " x " << s.height
+                                          << ": check box 2 " << negative.check << " / " << zero.check << ", words "
+                                          << negative.right << "," << negative.bottom << " / " << zero.right << ","
+                                          << zero.bottom << ", mask " << negative.mask << " / " << zero.mask;
+            if (history == History::EarlierMask) {
+                EXPECT_EQ(negative.check, 1) << "an empty mask from the buffer there is";
+                EXPECT_GE(negative.right, 0);
+                EXPECT_GE(negative.bottom, 0);
+            }
+        }
 }
 }  // namespace

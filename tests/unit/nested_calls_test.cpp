@@ -32,10 +32,16 @@ protected:
         host->InitFilter(start);
         good = nested_calls::GoodPicture();
         other = Picture(8, 2, {{0, 1}, {1, 1}}, {0x404040, 0xC0C0C0});
-        SetSlot(kBadSlot, "bad.bmp", WriteFile("bad.bmp", {'n', 'o', 't', ' ', 'a', ' ', 'B', 'M', 'P'}));
-        SetSlot(kGoodSlot, "good.bmp", WriteBmp("good.bmp", good));
-        SetSlot(kOtherSlot, "other.bmp", WriteBmp("other.bmp", other));
+        Slot(kBadSlot, "bad.bmp", WriteFile("bad.bmp", {'n', 'o', 't', ' ', 'a', ' ', 'B', 'M', 'P'}));
+        Slot(kGoodSlot, "good.bmp", WriteBmp("good.bmp", good));
+        Slot(kOtherSlot, "other.bmp", WriteBmp("other.bmp", other));
         SetRegion(*host, start, kX, kY, kWidth, kHeight, false);
+    }
+    // A slot in the library and in the store, so that an InitFilter run nested reads it again.
+    void Slot(int32_t slot, const std::string& name, const std::string& path) {
+        SetSlot(slot, name, path);
+        Store("BmpFileName" + std::to_string(slot), name);
+        Store("BmpFilePath" + std::to_string(slot), path);
     }
     // Mask mode on the bad slot: the box comes up and `during` runs inside it.
     void TickMaskOnBadSlot(std::function<void()> during) {
@@ -49,7 +55,7 @@ protected:
     void ExpectWhole(const char* why) const {
         const int32_t slot = Track(kTrackSlot);
         const BmpPicture* picture = slot == kGoodSlot ? &good : slot == kOtherSlot ? &other : nullptr;
-        ExpectWholeMode(*start, StartLibrary.RangeState, picture, SlotName(StartLibrary.BitmapSlots, slot), why);
+        ExpectWholeMode(*start, StartLibrary.Range.Block(), picture, SlotName(StartLibrary.BitmapSlots, slot), why);
         if (Check(kCheckBitmap) == 0) {
             EXPECT_EQ(StartLibrary.HeldBitmap.get(), nullptr) << why;
             return;
@@ -89,19 +95,21 @@ TEST_F(NestedCallsTest, AFrameDuringTheBoxSeesTheMaskAsItWasBuilt) {
     host->SetTrack(start, kTrackSlot, kGoodSlot, false);
     host->SetCheck(start, kCheckBitmap, 1);
     ExpectWhole("good slot");
-    PixelYc* mask = StartLibrary.RangeState.mask;
-    // The user moves to the bad slot: while its box is up a frame sees the good mask, whole.
+    PixelYc* mask = StartLibrary.Range.Block().mask;
+    // The user moves to the bad slot: while its box is up a frame sees the good mask, whole. The
+    // good file itself was dropped before the bad one was read, so the two were never both held.
     host->SetTrack(start, kTrackSlot, kBadSlot, false);
-    bool sawWholeMask = false;
+    bool sawWholeMask = false, heldDropped = false;
     native_system::WhileNextMessageShown([&] {
         HostFrame frame(10, 6, 10, 6);
         host->ProcessFrame(start, frame);
-        sawWholeMask = StartLibrary.RangeState.mask == mask && StartLibrary.HeldBitmap &&
-                       StartLibrary.HeldBitmap->path == StartLibrary.BitmapSlots.filePaths[kGoodSlot] &&
-                       StartLibrary.RangeState.right == kWidth && StartLibrary.RangeState.bottom == kHeight;
+        sawWholeMask = StartLibrary.Range.Block().mask == mask && StartLibrary.Range.Block().right == kWidth &&
+                       StartLibrary.Range.Block().bottom == kHeight;
+        heldDropped = StartLibrary.HeldBitmap == nullptr;
     });
     host->UpdateSettings(start);
     EXPECT_TRUE(sawWholeMask);
+    EXPECT_TRUE(heldDropped);
     EXPECT_EQ(Check(kCheckBitmap), 0);
     ExpectWhole("bad slot refused");
 }
@@ -154,6 +162,7 @@ protected:
             EXPECT_EQ(native_system::LiveBlocks(kNativeTemporaryMemory), 0u) << why;
             EXPECT_EQ(native_system::LiveBlocks(kNativeSharedMemory), 0u) << why;
         };
+        chain.inRectangleMode = [] { return StartLibrary.Mode == RegionMode::Rectangle; };
         return chain;
     }
 };
@@ -173,11 +182,11 @@ TEST_F(NestedCallsTest, RectangleEdgesPastTheIntegerRangeStopAtItsEnd) {
     start->trackValues[kTrackY] = INT32_MAX - 1;
     start->trackValues[kTrackHeight] = 720;
     host->UpdateSettings(start);
-    EXPECT_EQ(StartLibrary.RangeState.right, INT32_MAX);
-    EXPECT_EQ(StartLibrary.RangeState.bottom, INT32_MAX);
+    EXPECT_EQ(StartLibrary.Range.Block().right, INT32_MAX);
+    EXPECT_EQ(StartLibrary.Range.Block().bottom, INT32_MAX);
     HostFrame frame(4, 4, 4, 4);
     host->ProcessFrame(start, frame);
-    EXPECT_EQ(StartLibrary.RangeState.right, INT32_MAX);
-    EXPECT_EQ(StartLibrary.RangeState.bottom, INT32_MAX);
+    EXPECT_EQ(StartLibrary.Range.Block().right, INT32_MAX);
+    EXPECT_EQ(StartLibrary.Range.Block().bottom, INT32_MAX);
 }
 }  // namespace

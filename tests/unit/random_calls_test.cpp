@@ -16,6 +16,12 @@
 #include "tests/support/call_generator.h"
 #include "tests/support/temporary_folder.h"
 
+// Faults put in by hand, past the owner's members (the one friend it names).
+struct RangeStateFaults {
+    static RangeStateBlock& Block(RangeStateWriter& owner) { return owner.block_; }
+    static int32_t& SnapshotCapacity(RangeStateWriter& owner) { return owner.snapshotCapacity_; }
+};
+
 namespace {
 const char* LevelName(KernelLevel level) {
     switch (level) {
@@ -80,13 +86,13 @@ TEST(RandomCallRuns, TheChecksFindAStateThatIsNotWhole) {
         const char* reported;
     };
     const Case cases[] = {
-        {"the snapshot's capacity", [] { ++StartLibrary.SnapshotCapacity; }, [] { --StartLibrary.SnapshotCapacity; },
-         "SnapshotCapacity"},
+        {"the snapshot's capacity", [] { ++RangeStateFaults::SnapshotCapacity(StartLibrary.Range); },
+         [] { --RangeStateFaults::SnapshotCapacity(StartLibrary.Range); }, "SnapshotCapacity"},
         {"the mode", [] { StartLibrary.Mode = StartLibrary.Mode == RegionMode::Mask ? RegionMode::Rectangle : RegionMode::Mask; },
          [] { StartLibrary.Mode = StartLibrary.Mode == RegionMode::Mask ? RegionMode::Rectangle : RegionMode::Mask; },
          "mode"},
-        {"word 1", [] { StartLibrary.RangeState.keepInside ^= 1; }, [] { StartLibrary.RangeState.keepInside ^= 1; },
-         "words 0 to 4"},
+        {"word 1", [] { RangeStateFaults::Block(StartLibrary.Range).keepInside ^= 1; },
+         [] { RangeStateFaults::Block(StartLibrary.Range).keepInside ^= 1; }, "words 0 to 4"},
         {"a slot's name", [] { StartLibrary.BitmapSlots.fileNames[50] += "x"; },
          [] { StartLibrary.BitmapSlots.fileNames[50].pop_back(); }, "slot 50"},
         {"CurrentSlot", [] { StartLibrary.CurrentSlot ^= 1; }, [] { StartLibrary.CurrentSlot ^= 1; }, "CurrentSlot"},

@@ -337,14 +337,4 @@ TEST(KernelLevelTest, SelectorsNeverPassWhatTheCpuRuns) {
               supported == KernelLevel::Avx2 ? &MaskPreviewRowAvx2 : &MaskPreviewRowSse2);
 }
 
-TEST(KernelLevelTest, PlainSwitchIsExactlyOne) {
-    struct Case {
-        const char* value;
-        KernelLevel expected;
-    };
-    const Case cases[] = {{nullptr, KernelLevel::Avx2}, {"1", KernelLevel::Plain}, {"0", KernelLevel::Avx2},
-                          {"", KernelLevel::Avx2},      {"10", KernelLevel::Avx2}};
-    for (const Case& c : cases)
-        EXPECT_EQ(LevelForPlainSwitch(c.value, KernelLevel::Avx2), c.expected) << (c.value ? c.value : "unset");
-}
 }  // namespace

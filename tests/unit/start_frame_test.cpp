@@ -39,11 +39,11 @@ TEST_F(StartFrameTest, SnapshotIsTheWholeEditBufferAndTheFrameStaysAsItWas) {
     FillPattern(frame);
     const std::vector<PixelYc> before = frame.pixels;
     EXPECT_EQ(pair.host->ProcessFrame(pair.start, frame), 1);
-    ASSERT_NE(StartLibrary.RangeState.snapshot, nullptr);
-    EXPECT_EQ(std::memcmp(StartLibrary.RangeState.snapshot, before.data(), before.size() * sizeof(PixelYc)), 0);
+    ASSERT_NE(StartLibrary.Range.Block().snapshot, nullptr);
+    EXPECT_EQ(std::memcmp(StartLibrary.Range.Block().snapshot, before.data(), before.size() * sizeof(PixelYc)), 0);
     EXPECT_EQ(std::memcmp(frame.pixels.data(), before.data(), before.size() * sizeof(PixelYc)), 0);
-    EXPECT_EQ(StartLibrary.RangeState.maxWidth, 8);
-    EXPECT_EQ(StartLibrary.RangeState.maxHeight, 4);
+    EXPECT_EQ(StartLibrary.Range.Block().maxWidth, 8);
+    EXPECT_EQ(StartLibrary.Range.Block().maxHeight, 4);
 }
 
 TEST_F(StartFrameTest, PublishesTheRegionAndCheckBoxesEveryFrame) {
@@ -51,30 +51,30 @@ TEST_F(StartFrameTest, PublishesTheRegionAndCheckBoxesEveryFrame) {
     pair.host->SetCheck(pair.start, kCheckInsideOnly, 0);
     HostFrame frame(16, 16, 16, 16);
     pair.host->ProcessFrame(pair.start, frame);
-    EXPECT_EQ(StartLibrary.RangeState.left, 3);
-    EXPECT_EQ(StartLibrary.RangeState.top, 4);
-    EXPECT_EQ(StartLibrary.RangeState.right, 13);
-    EXPECT_EQ(StartLibrary.RangeState.bottom, 24);
-    EXPECT_EQ(StartLibrary.RangeState.keepInside, 0);
-    EXPECT_EQ(StartLibrary.RangeState.preview, 0);
+    EXPECT_EQ(StartLibrary.Range.Block().left, 3);
+    EXPECT_EQ(StartLibrary.Range.Block().top, 4);
+    EXPECT_EQ(StartLibrary.Range.Block().right, 13);
+    EXPECT_EQ(StartLibrary.Range.Block().bottom, 24);
+    EXPECT_EQ(StartLibrary.Range.Block().keepInside, 0);
+    EXPECT_EQ(StartLibrary.Range.Block().preview, 0);
 }
 
 TEST_F(StartFrameTest, PreviewCopiesNothingUntilItIsOffAgain) {
     HostFrame first(4, 4, 4, 4);
     FillPattern(first, 1);
     pair.host->ProcessFrame(pair.start, first);
-    const std::vector<PixelYc> saved(StartLibrary.RangeState.snapshot, StartLibrary.RangeState.snapshot + 16);
+    const std::vector<PixelYc> saved(StartLibrary.Range.Block().snapshot, StartLibrary.Range.Block().snapshot + 16);
 
     pair.host->SetCheck(pair.start, kCheckPreview, 1);
     HostFrame second(4, 4, 4, 4);
     FillPattern(second, 2);
     pair.host->ProcessFrame(pair.start, second);
-    EXPECT_EQ(std::memcmp(StartLibrary.RangeState.snapshot, saved.data(), 16 * sizeof(PixelYc)), 0);
+    EXPECT_EQ(std::memcmp(StartLibrary.Range.Block().snapshot, saved.data(), 16 * sizeof(PixelYc)), 0);
 
     pair.host->SetCheck(pair.start, kCheckPreview, 0);
     const std::vector<PixelYc> expected = second.pixels;
     pair.host->ProcessFrame(pair.start, second);
-    EXPECT_EQ(std::memcmp(StartLibrary.RangeState.snapshot, expected.data(), 16 * sizeof(PixelYc)), 0);
+    EXPECT_EQ(std::memcmp(StartLibrary.Range.Block().snapshot, expected.data(), 16 * sizeof(PixelYc)), 0);
 }
 
 struct OutlineCase {
@@ -106,7 +106,7 @@ TEST_P(OutlinePreviewTest, InvertsTheOutlineClippedToTheFrame) {
             EXPECT_TRUE(SamePixel(frame.At(r, col), expected)) << c.name << " at row " << r << " column " << col;
         }
     }
-    EXPECT_EQ(StartLibrary.RangeState.snapshot, nullptr) << "nothing is saved while the preview is on";
+    EXPECT_EQ(StartLibrary.Range.Block().snapshot, nullptr) << "nothing is saved while the preview is on";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OutlinePreviewTest,
@@ -130,14 +130,13 @@ TEST_F(StartFrameTest, MaskPreviewMultipliesByTheMaskOrItsComplement) {
     for (bool keepWhite : {true, false}) {
         pair = PairHost::Make();
         const int maskWidth = 4, maskHeight = 3;
-        ReserveMaskBuffer(StartLibrary.RangeState, StartLibrary.MaskCapacity, maskWidth * maskHeight);
-        ASSERT_NE(StartLibrary.RangeState.mask, nullptr);
+        PixelYc* maskBuffer = StartLibrary.Range.ReserveMaskFor(RegionTracks{0, 0, maskWidth, maskHeight});
+        ASSERT_NE(maskBuffer, nullptr);
         const int16_t weights[] = {4096, 0, 2048, 4095, 1, 4097, -5, 30000, 100, 4096, 0, 2};
         std::vector<PixelYc> mask;
         for (int16_t m : weights) mask.push_back(PixelYc{m, 0, 0});
-        std::memcpy(StartLibrary.RangeState.mask, mask.data(), mask.size() * sizeof(PixelYc));
-        StartLibrary.RangeState.right = maskWidth;  // mask mode keeps the mask's size in these words
-        StartLibrary.RangeState.bottom = maskHeight;
+        std::memcpy(maskBuffer, mask.data(), mask.size() * sizeof(PixelYc));
+        StartLibrary.Range.PublishMask(maskWidth, maskHeight);  // mask mode keeps the mask's size in words 7 and 8
         StartLibrary.Mode = RegionMode::Mask;  // as UpdateSettings leaves it after a build
 
         pair.host->SetTrack(pair.start, kTrackX, 3, false);
@@ -158,8 +157,8 @@ TEST_F(StartFrameTest, MaskPreviewMultipliesByTheMaskOrItsComplement) {
         const std::vector<PixelYc> expected = ModelMaskPreview(before, 6, 7, 8, region);
         for (size_t i = 0; i < expected.size(); ++i)
             EXPECT_TRUE(SamePixel(frame.pixels[i], expected[i])) << "pixel " << i << " keepWhite " << keepWhite;
-        EXPECT_EQ(StartLibrary.RangeState.right, maskWidth) << "mask mode leaves words 7 and 8 alone";
-        EXPECT_EQ(StartLibrary.RangeState.bottom, maskHeight);
+        EXPECT_EQ(StartLibrary.Range.Block().right, maskWidth) << "mask mode leaves words 7 and 8 alone";
+        EXPECT_EQ(StartLibrary.Range.Block().bottom, maskHeight);
         if (keepWhite) {
             EXPECT_EQ(frame.At(5, 3).y, -100) << "white keeps the pixel";
             EXPECT_EQ(frame.At(5, 4).y, 0) << "black clears it";

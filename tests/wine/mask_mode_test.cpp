@@ -129,6 +129,45 @@ TEST(MaskPanel, SitsBelowTheHostsControlsPicksFilesAndKeepsThemAcrossARestart) {
     host.ExitAll();
 }
 
+// A second InitFilter keeps the panel only while it is a live child of the settings window the
+// record names: another settings window gets a panel and a label of its own and the first loses
+// its panel; a panel whose window was destroyed is forgotten, never written to again.
+TEST(MaskPanel, IsKeptOnlyWhileItIsALiveChildOfTheCurrentSettingsWindow) {
+    const std::string folder = MakeTemporaryFolder("panel-window");
+    Host host(folder);
+    HostedFilter* start = host.LoadPlugin(StartLibraryPath());
+    ASSERT_NE(start, nullptr);
+    HWND settings = SettingsWindowOf(start);
+    host.InitFilter(start);
+    HWND first = PanelOf(start);
+    ASSERT_NE(first, nullptr);
+    host.InitFilter(start);
+    EXPECT_EQ(PanelOf(start), first) << "the same settings window keeps its panel";
+    host.SetTrack(start, kTrackSlot, 4);
+
+    HWND other = CreateWindowExA(0, "STATIC", "", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(other, nullptr);
+    start->record.settingsWindow = other;
+    host.InitFilter(start);
+    HWND second = PanelOf(other);
+    ASSERT_NE(second, nullptr) << "no panel in the new settings window";
+    EXPECT_EQ(ControlText(second, IDC_SLOT_LABEL), "4:");
+    EXPECT_EQ(PanelOf(settings), nullptr) << "the first window's panel is gone";
+    EXPECT_FALSE(IsWindow(first));
+
+    DestroyWindow(other);
+    EXPECT_FALSE(IsWindow(second));
+    start->record.settingsWindow = settings;
+    host.SetTrack(start, kTrackSlot, 7);  // the panel's window is gone: no label to write, CurrentSlot stays
+    host.InitFilter(start);
+    HWND third = PanelOf(settings);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(ControlText(third, IDC_SLOT_LABEL), "4:");
+    host.ExitAll();
+    EXPECT_EQ(PanelOf(settings), nullptr);
+}
+
 // 2 x 2, 8 bits, top row first as shown: white, grey / black, light grey.
 BmpPicture MaskPicture() { return Picture(8, 2, {{0, 1}, {2, 3}}, {0xFFFFFF, 0x808080, 0x000000, 0xC0C0C0}); }
 

@@ -56,12 +56,15 @@ void CallRunner::Driver::Frame() {
         switch (m.kind) {
             case FilterKind::Start: {
                 const ControlValues c = Controls(m.filter);
-                const FrameRegion kind = RegionOfFrame(held, maskPresent, c.maskMode);
+                const FrameRegion kind = RegionOfFrame(maskPresent, c.maskMode);
                 publisher = m.filter;
                 published = kind;
                 expected.keepInside = c.keepInside, expected.preview = c.preview;
                 expected.maxWidth = maxWidth, expected.maxHeight = maxHeight;
                 if (kind == FrameRegion::Rectangle) expected.rectangle = ExpectedRectangle{c.x, c.y, c.width, c.height};
+                // Over a file held in mask mode with no MaskBuffer: words 7 and 8 are this rectangle's
+                // until an UpdateSettings publishes the built size again.
+                if (kind == FrameRegion::Rectangle && held.maskMode) expected.rectangleOverHeldFile = true;
                 if (kind == FrameRegion::MaskCorner) expected.cornerKnown = true, expected.cornerX = c.x, expected.cornerY = c.y;
                 if (c.preview == 0) {
                     const int64_t need = int64_t(maxWidth) * maxHeight;

@@ -27,6 +27,10 @@ void CallRunner::Driver::OnMessageBox() {
     if (pool.KindAt(path) != FileKind::Bad)
         return Fault("a message box for " + Shown(path) + ", which is " + KindName(pool.KindAt(path)));
     if (expected.panelExpected) expected.currentSlot = c.slot;  // each round shows the slot it reads
+    // The held file, another than the one refused, was dropped before the read: the two are never
+    // held together.
+    held.heldPath.clear();
+    held.heldSize = 0;
     if (random.Chance(60)) RunNested(1 + random.Below(3));
 }
 

@@ -124,8 +124,9 @@ void CallRunner::Driver::InitAll() {
             const bool room = window && window->childCount < kNativeMaxChildren;
             host->InitFilter(m.filter);
             LoadSlotsModel(m.filter->store->Entries());
-            // One state, one panel: a second start filter's InitFilter keeps the panel the first made.
-            if (!expected.panelExpected) {
+            // One state, one panel: an InitFilter keeps the panel only in the settings window it is
+            // in; another start filter's InitFilter moves it to that filter's window.
+            if (!(expected.panelExpected && expected.panelParent == m.filter->record.settingsWindow)) {
                 expected.panelExpected = room;
                 expected.panelParent = room ? m.filter->record.settingsWindow : nullptr;
             }
@@ -144,6 +145,10 @@ void CallRunner::Driver::ExitAll() {
     ++exits;
     ended = expected.ended = true;
     held = AfterExitFilter(held);
+    // Back to the state at load: RangeState's words 0 to 8 all 0.
+    expected.rectangle = ExpectedRectangle{};
+    expected.activity = expected.keepInside = expected.preview = expected.maxWidth = expected.maxHeight = 0;
+    expected.rectangleOverHeldFile = false;
     expected.snapshotCapacity = -1;
     expected.snapshotPresent = false;
     expected.panelExpected = false;
@@ -195,11 +200,7 @@ void CallRunner::Driver::BindingModel() {
 
 // RangeStateQuery sent to this filter's window: only a start filter answers.
 void CallRunner::Driver::AnsweredBy(HostedFilter* filter) {
-    if (KindOf(filter) != FilterKind::Start) {
-        expected.pointer = nullptr;
-        return;
-    }
-    expected.pointer = &Block();
+    if (KindOf(filter) != FilterKind::Start) return;
     expected.activity = expected.preview == 1 ? 0 : (filter->active ? 1 : 0);
 }
 

@@ -177,9 +177,16 @@ void CallRunner::Driver::CallUpdateSettings(HostedFilter* start) {
                           seen.maskMode ? "mask" : "rectangle", " mode's names"));
     if (seen.maskMode && expected.settingsName.empty()) return Fault("mask mode on a slot without a name");
     if (!seen.maskMode) expected.rectangle = ExpectedRectangle{c.x, c.y, c.width, c.height};
+    const bool rectangleOverHeldFile = expected.rectangleOverHeldFile;
+    expected.rectangleOverHeldFile = false;
     if (foretold && figures.nestedCalls == nestedBefore) {
         ++figures.predictedSettings;
-        const std::string wrong = OutcomeDifference(outcome, input, seen);
+        // After a frame's rectangle over the file kept held, an outcome that builds nothing brings
+        // words 7 and 8 back to the size the mask was built for.
+        SettingsInput before = input;
+        if (rectangleOverHeldFile && !held.heldPath.empty() && outcome.record.heldPath == held.heldPath)
+            before.rightBefore = held.builtWidth, before.bottomBefore = held.builtHeight;
+        const std::string wrong = OutcomeDifference(outcome, before, seen);
         if (!wrong.empty()) return Fault("UpdateSettings left " + wrong + " for " + outcome.why);
         held = outcome.record;
     } else {

@@ -7,15 +7,11 @@ int64_t NegativeSides::MaskPixels(int32_t width, int32_t height) {
     return width > 0 && height > 0 ? int64_t(width) * height : 0;
 }
 
-HeldRecord AfterExitFilter(const HeldRecord& record) {
-    HeldRecord after;
-    after.maskMode = record.maskMode;
-    return after;
-}
+HeldRecord AfterExitFilter(const HeldRecord&) { return HeldRecord{}; }
 
-FrameRegion RegionOfFrame(const HeldRecord& record, bool maskBufferExists, int32_t) {
-    if (!record.maskMode) return FrameRegion::Rectangle;
-    return maskBufferExists ? FrameRegion::MaskCorner : FrameRegion::NoRegionWord;
+FrameRegion RegionOfFrame(bool maskBufferExists, int32_t checkBitmap) {
+    if (maskBufferExists) return FrameRegion::MaskCorner;
+    return checkBitmap == 1 ? FrameRegion::NoRegionWord : FrameRegion::Rectangle;
 }
 
 namespace {

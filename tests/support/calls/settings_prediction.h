@@ -28,24 +28,22 @@ struct HeldRecord {
 
 // ---- the three behaviours ----
 
-// A side past the tracks' lower bound. The build counts its pixels as 0 (an empty mask, as 0
-// gives); the size the settings road compares with the last build, and publishes as words 7
-// and 8, is the value as given.
+// A side past the tracks' lower bound gives what 0 gives: the build counts no pixel, and the
+// size the settings road compares with the last build, and publishes as words 7 and 8, is 0.
 struct NegativeSides {
     static int64_t MaskPixels(int32_t width, int32_t height);
-    static int32_t AsDecided(int32_t side) { return side; }
+    static int32_t AsDecided(int32_t side) { return side < 0 ? 0 : side; }
 };
 
-// ExitFilter releases the held file and both buffers; the mode stays what UpdateSettings left,
-// which frames after a new InitFilter follow until the next UpdateSettings.
+// ExitFilter returns the library to its state at load: nothing held, rectangle mode.
 HeldRecord AfterExitFilter(const HeldRecord& record);
 
 // What a start filter's frame publishes and draws: the rectangle (words 5 to 8 and its outline),
 // the mask's corner (words 5 and 6, and the mask's preview), or no region word and nothing drawn.
 enum class FrameRegion { Rectangle, MaskCorner, NoRegionWord };
-// From the mode UpdateSettings left: in mask mode the corner while a MaskBuffer exists.
-// Check box 2 as the frame reads it plays no part.
-FrameRegion RegionOfFrame(const HeldRecord& record, bool maskBufferExists, int32_t checkBitmap);
+// From what the frame finds: the corner while a MaskBuffer exists; else check box 2 as the frame
+// reads it, on giving no region word, off the rectangle. The mode UpdateSettings left plays no part.
+FrameRegion RegionOfFrame(bool maskBufferExists, int32_t checkBitmap);
 
 // ---- the settings road ----
 
