@@ -142,7 +142,7 @@ BitmapRefusal ParseBitmap(ByteSpan bytes, BitmapLayout* layout) {
         if (!entryFits(entries - 1)) {
             if (!entryFits(0)) return BitmapRefusal::Truncated;
             const uint32_t fitting = uint32_t((size - read.tableOffset - kColourBytesRead) / read.tableEntrySize);
-            if (!PixelIndicesAtMost(bytes, read, fitting)) return BitmapRefusal::IndexPastTable;
+            if (!PixelIndicesAtMost(bytes, read, fitting, runLengths ? &read.waypoints : nullptr)) return BitmapRefusal::IndexPastTable;
         }
     }
     if (reader.Overran()) return BitmapRefusal::Truncated;

@@ -22,6 +22,17 @@ struct ChannelMask {
     uint32_t bits = 0;
 };
 
+// Places where a walk of a run-length stream may begin anew, nothing carried over from the rows before:
+// file row rows[i] (bottom row 0) begins offsets[i] bytes into the stream, rows ascending, at most one
+// place in every (rows / kMax, rounded up) rows. Recorded while the index check walks the stream; none
+// when it does not, and a walk from the stream's start is the same.
+struct RunLengthWaypoints {
+    static constexpr uint32_t kMax = 2048;
+    uint32_t count = 0;
+    int32_t rows[kMax] = {};
+    uint64_t offsets[kMax] = {};
+};
+
 // The picture as a file's headers announce it, once checked against the file's bytes.
 struct BitmapLayout {
     int32_t width = 0;         // biWidth
@@ -35,6 +46,7 @@ struct BitmapLayout {
     uint32_t tableEntrySize = 4;   // 3 behind a 12-byte header
     uint32_t tableEntries = 0;     // biClrUsed when set and at most 2^bits, else 2^bits; 0 without a table
     ChannelMask red, green, blue;  // Masked only
+    RunLengthWaypoints waypoints;  // Rle8 and Rle4 only
 };
 
 // Colour index of pixel j of an uncompressed row of 1, 2, 4 or 8 bits: the most significant bits come first.

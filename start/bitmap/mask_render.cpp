@@ -159,29 +159,49 @@ private:
 
     // The stream is walked bottom row first, up to the last taken row; only the taken rows' taken columns
     // are kept, and pixels that it never writes keep colour index 0. A run in a row that no mask row takes
-    // costs one comparison: such rows are most of a large picture's.
+    // costs one comparison: such rows are most of a large picture's. Where the layout holds a waypoint past
+    // the walk and at or below the next taken row, the walk stops there and begins again at the waypoint.
     void RenderRunLengths() {
         group_ = height_;
         StartGroup();
         const bool fourBits = layout_.encoding == PixelEncoding::Rle4;
-        WalkRunLengths(
-            bytes_.data + layout_.pixelOffset, bytes_.size - layout_.pixelOffset, fourBits, layout_.width,
-            layout_.rows,
-            [&](int32_t fileRow, int32_t column, int32_t count, const RunPixels& pixels) __attribute__((always_inline)) {
-                return Passes(fileRow, column, count) || TakeRun(fileRow, column, count, pixels);
-            },
-            [&](int32_t fileRow, int32_t column, const RepeatedRuns& runs) {
-                if (Passes(fileRow, column, int32_t(runs.pixelCount))) return true;
-                for (int32_t k = 0; k < runs.runs; column += int32_t(runs.count(k)), ++k)
-                    if (!TakeRun(fileRow, column, int32_t(runs.count(k)), runs.pixels(k, fourBits))) return false;
+        const uint8_t* const stream = bytes_.data + layout_.pixelOffset;
+        const uint64_t size = bytes_.size - layout_.pixelOffset;
+        int32_t base = 0;  // the file row that the walk begins
+        uint64_t offset = 0;
+        for (;;) {
+            jumped_ = false;
+            // A run in a row that no mask row takes; false when the walk should begin again at a waypoint.
+            auto passes = [&](int32_t fileRow, int32_t column, int32_t count) __attribute__((always_inline)) {
+                if (!Passes(fileRow, column, count)) return false;
+                if (fileRow < jumpRow_) jumped_ = true;
                 return true;
-            },
-            [&](int32_t fileRow, int32_t column, const LiteralRuns& runs) {
-                if (Passes(fileRow, column, int32_t(runs.pixelCount()))) return true;
-                for (int32_t k = 0; k < runs.runs; column += int32_t(runs.count), ++k)
-                    if (!TakeRun(fileRow, column, int32_t(runs.count), runs.pixels(k, fourBits))) return false;
-                return true;
-            });
+            };
+            WalkRunLengths(
+                stream + offset, size - offset, fourBits, layout_.width, layout_.rows - base,
+                [&](int32_t row, int32_t column, int32_t count, const RunPixels& pixels) __attribute__((always_inline)) {
+                    const int32_t fileRow = base + row;
+                    if (passes(fileRow, column, count)) return !jumped_;
+                    return TakeRun(fileRow, column, count, pixels);
+                },
+                [&](int32_t row, int32_t column, const RepeatedRuns& runs) {
+                    const int32_t fileRow = base + row;
+                    if (passes(fileRow, column, int32_t(runs.pixelCount))) return !jumped_;
+                    for (int32_t k = 0; k < runs.runs; column += int32_t(runs.count(k)), ++k)
+                        if (!TakeRun(fileRow, column, int32_t(runs.count(k)), runs.pixels(k, fourBits))) return false;
+                    return true;
+                },
+                [&](int32_t row, int32_t column, const LiteralRuns& runs) {
+                    const int32_t fileRow = base + row;
+                    if (passes(fileRow, column, int32_t(runs.pixelCount()))) return !jumped_;
+                    for (int32_t k = 0; k < runs.runs; column += int32_t(runs.count), ++k)
+                        if (!TakeRun(fileRow, column, int32_t(runs.count), runs.pixels(k, fourBits))) return false;
+                    return true;
+                });
+            if (!jumped_) break;
+            base = jumpRow_;
+            offset = layout_.waypoints.offsets[jump_];
+        }
         while (group_ > 0) FinishGroup();
     }
 
@@ -191,6 +211,10 @@ private:
         groupFileRow_ = group_ > 0 ? layout_.rows - 1 - space_.sourceRows[groupStart_] : -1;
         nextColumn_ = 0;
         std::memset(space_.indices, 0, size_t(width_));
+        // The last waypoint at or below the group's row.
+        const RunLengthWaypoints& marks = layout_.waypoints;
+        while (jump_ + 1 < marks.count && marks.rows[jump_ + 1] <= groupFileRow_) ++jump_;
+        jumpRow_ = jump_ < marks.count && marks.rows[jump_] <= groupFileRow_ ? marks.rows[jump_] : -1;
     }
     void FinishGroup() {
         PutIndices(groupStart_);
@@ -233,6 +257,9 @@ private:
     ConvertRgbToYcFn convert_;
     Workspace space_;
     int32_t group_ = 0, groupStart_ = 0, groupFileRow_ = 0, nextColumn_ = 0;  // the run-length walk's
+    uint32_t jump_ = 0;    // the waypoint that the walk would begin again at
+    int32_t jumpRow_ = -1;  // its file row, -1 when there is none
+    bool jumped_ = false;   // the walk stopped to begin again at that waypoint
 };
 }  // namespace
 

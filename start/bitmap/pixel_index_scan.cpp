@@ -182,10 +182,16 @@ inline __attribute__((always_inline)) bool LiteralAbove(const RunPixels& pixels,
 
 // A run-length stream walked as the render walks it: a repeated run names its first two pixels at most
 // (two alternating nibbles at 4 bits), a literal run its bytes.
-bool StreamAbove(ByteSpan bytes, const BitmapLayout& layout, uint32_t limit) {
+bool StreamAbove(ByteSpan bytes, const BitmapLayout& layout, uint32_t limit, RunLengthWaypoints* waypoints) {
     const bool fourBits = layout.encoding == PixelEncoding::Rle4;
     const IndexLimit lanes(layout.bitCount, limit);
     bool above = false;
+    RunLengthWaypoints unwanted;
+    RunLengthWaypoints& marks = waypoints ? *waypoints : unwanted;
+    marks.count = 0;
+    // One place in each span of every rows, the first row an end of line begins there.
+    const int64_t every = (int64_t(layout.rows) + RunLengthWaypoints::kMax - 1) / RunLengthWaypoints::kMax;
+    int64_t next = every;
     WalkRunLengths(
         bytes.data + layout.pixelOffset, bytes.size - layout.pixelOffset, fourBits, layout.width, layout.rows,
         [&](int32_t, int32_t, int32_t count, const RunPixels& pixels) __attribute__((always_inline)) {
@@ -202,15 +208,26 @@ bool StreamAbove(ByteSpan bytes, const BitmapLayout& layout, uint32_t limit) {
         [&](int32_t, int32_t, const LiteralRuns& runs) {
             above = lanes.AboveKeptBlocks(runs.at, runs.keep, runs.reach);
             return !above;
+        },
+        [&](int32_t row, uint64_t offset) {
+            if (row < next) return;
+            if (marks.count < RunLengthWaypoints::kMax) {
+                marks.rows[marks.count] = row;
+                marks.offsets[marks.count] = offset;
+                ++marks.count;
+            }
+            next = (row / every + 1) * every;
         });
+    if (above) marks.count = 0;
     return above;
 }
 }  // namespace
 
-bool PixelIndicesAtMost(ByteSpan bytes, const BitmapLayout& layout, uint32_t limit) {
+bool PixelIndicesAtMost(ByteSpan bytes, const BitmapLayout& layout, uint32_t limit, RunLengthWaypoints* waypoints) {
+    if (waypoints) waypoints->count = 0;
     if (limit >= (1u << layout.bitCount) - 1) return true;
     if (layout.encoding == PixelEncoding::Rle8 || layout.encoding == PixelEncoding::Rle4)
-        return !StreamAbove(bytes, layout, limit);
+        return !StreamAbove(bytes, layout, limit, waypoints);
     return !RowsAbove(bytes, layout, IndexLimit(layout.bitCount, limit));
 }
 

@@ -11,4 +11,6 @@
 // run-length stream. Only the pixels inside the picture count: not a row's padding bits, not runs past
 // its right edge. A word of indices is read at a time and the read stops at the first index above limit,
 // so it costs about a read of the bytes. The layout's fields but the table's must hold for these bytes.
-bool PixelIndicesAtMost(ByteSpan bytes, const BitmapLayout& layout, uint32_t limit);
+// waypoints, when given, receives the places of a run-length stream where the render may begin a row.
+bool PixelIndicesAtMost(ByteSpan bytes, const BitmapLayout& layout, uint32_t limit,
+                        RunLengthWaypoints* waypoints = nullptr);

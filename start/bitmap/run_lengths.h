@@ -155,12 +155,14 @@ private:
 // A caller that passes repeated (not null) is handed up to 128 repeated runs at once where they lie all in
 // one row and wholly inside it, as repeated(fileRow, column, runs) (returning bool too), instead of one
 // call of run each; one that passes literals, a window of literal runs of one length in the same way, as
-// literals(fileRow, column, runs): the same runs, in the same order.
-template <typename Run, typename Repeated, typename Literals>
+// literals(fileRow, column, runs): the same runs, in the same order. One that passes lines is told of each
+// row that an end of line begins, as lines(fileRow, offset of its first command from stream).
+template <typename Run, typename Repeated, typename Literals, typename Lines>
 void WalkRunLengths(const uint8_t* stream, uint64_t size, bool fourBits, int32_t width, int32_t rows, Run&& run,
-                    Repeated&& repeated, Literals&& literals) {
+                    Repeated&& repeated, Literals&& literals, Lines&& lines) {
     constexpr bool kRepeated = !std::is_null_pointer_v<std::remove_cvref_t<Repeated>>;
     constexpr bool kLiterals = !std::is_null_pointer_v<std::remove_cvref_t<Literals>>;
+    constexpr bool kLines = !std::is_null_pointer_v<std::remove_cvref_t<Lines>>;
     // A position past the right edge is kept at the edge (nothing is written there until the next line) and
     // the walk ends past the last row, so that 32 bits hold any position however far the stream pushes it.
     const uint32_t right = uint32_t(width), last = uint32_t(rows);
@@ -230,6 +232,7 @@ void WalkRunLengths(const uint8_t* stream, uint64_t size, bool fourBits, int32_t
         } else if (code == 0) {  // end of line
             if (++row == last) break;
             column = 0;
+            if constexpr (kLines) lines(int32_t(row), uint64_t(at - stream));
         } else if (code == 1) {  // end of bitmap
             break;
         } else if (code == 2) {  // delta: right and down
@@ -266,13 +269,19 @@ void WalkRunLengths(const uint8_t* stream, uint64_t size, bool fourBits, int32_t
     }
 }
 
+template <typename Run, typename Repeated, typename Literals>
+void WalkRunLengths(const uint8_t* stream, uint64_t size, bool fourBits, int32_t width, int32_t rows, Run&& run,
+                    Repeated&& repeated, Literals&& literals) {
+    WalkRunLengths(stream, size, fourBits, width, rows, run, repeated, literals, nullptr);
+}
+
 template <typename Run, typename Repeated>
 void WalkRunLengths(const uint8_t* stream, uint64_t size, bool fourBits, int32_t width, int32_t rows, Run&& run,
                     Repeated&& repeated) {
-    WalkRunLengths(stream, size, fourBits, width, rows, run, repeated, nullptr);
+    WalkRunLengths(stream, size, fourBits, width, rows, run, repeated, nullptr, nullptr);
 }
 
 template <typename Run>
 void WalkRunLengths(const uint8_t* stream, uint64_t size, bool fourBits, int32_t width, int32_t rows, Run&& run) {
-    WalkRunLengths(stream, size, fourBits, width, rows, run, nullptr, nullptr);
+    WalkRunLengths(stream, size, fourBits, width, rows, run, nullptr, nullptr, nullptr);
 }

@@ -47,10 +47,11 @@ const Format kFormats[] = {
 
 // A run-length stream of runs, literal pixels, ends of line and deltas, now and then past the row.
 // With fewRuns, mostly runs of a few pixels, many side by side, and rows that go on past their end.
+// Indices stay below most (among the first entries when 0).
 std::vector<uint8_t> RandomStream(std::mt19937& random, bool fourBits, int32_t width, int32_t rows,
-                                  bool fewRuns = false) {
+                                  bool fewRuns = false, uint32_t most = 0) {
     auto below = [&](uint32_t n) { return uint32_t(random() % n); };
-    const uint32_t most = fourBits ? 16 : 8;  // indices stay among the first entries
+    if (most == 0) most = fourBits ? 16 : 8;
     std::vector<uint8_t> stream;
     for (int32_t r = 0; r < rows; ++r) {
         int32_t column = 0;
@@ -213,6 +214,52 @@ TEST_F(MaskRenderTest, RandomBytesThatPassTheLayoutAgreeToo) {
         }
     }
     EXPECT_GT(accepted, 200);  // most run-length streams stay valid, and every cut of them
+}
+
+// A colour table cut short has the index check walk the stream at load, and the layout then holds the
+// places where rows begin; the render starts each taken row from the nearest one. Over random streams of
+// many rows (more than there are places for, now and then), cut short now and then, and masks narrower,
+// wider and taller than the picture, the mask is the one the render gives without them and the plain decode.
+TEST_F(MaskRenderTest, RowsBegunAtTheLoadsWaypointsEqualThePlainDecode) {
+    std::mt19937 random(20270103);
+    auto below = [&](uint32_t n) { return uint32_t(random() % n); };
+    uint64_t waypoints = 0;
+    for (const bool fourBits : {false, true}) {
+        const Format& format = kFormats[fourBits ? 13 : 12];
+        for (int trial = 0; trial < 120; ++trial) {
+            const int32_t width = int32_t(1 + below(below(3) ? 40 : 400));
+            const int32_t rows = int32_t(1 + below(trial % 4 ? 300 : 6000));
+            const uint32_t highest = below(fourBits ? 15 : 64);  // the table's last entry lies in the file
+            BmpPicture picture = Picture(format.bitCount, width, {});
+            picture.compression = format.compression;
+            picture.rows.assign(size_t(rows), std::vector<uint32_t>(size_t(width)));
+            picture.stream = trial % 3 ? RandomStream(random, fourBits, width, rows, trial % 2, highest + 1)
+                                       : SameShapeStream(random, fourBits, width, highest);
+            if (below(4) == 0) picture.stream.resize(below(uint32_t(picture.stream.size()) + 1));
+            std::vector<uint8_t> file = MakeBmp(picture);
+            // The info header runs on to the file's end, where a table of highest + 1 or more entries lies. A
+            // stream without an end of bitmap reads on into it: its bytes name no index past highest.
+            PokeLittle32(file, 14, uint32_t(file.size() - 14));
+            const uint32_t entries = highest + 1 + below((1u << format.bitCount) - 1 - highest);
+            for (uint32_t i = 0; i < 4 * entries; ++i) file.push_back(uint8_t(i % 4 == 3 ? 0 : below(highest + 1)));
+            BitmapLayout layout;
+            ASSERT_EQ(ParseBitmap(SpanOf(file), &layout), BitmapRefusal::None) << format.name << ", trial " << trial;
+            waypoints += layout.waypoints.count;
+            BitmapLayout plain = layout;
+            plain.waypoints.count = 0;
+            const int32_t maskWidth = int32_t(1 + below(uint32_t(2 * width))), height = int32_t(1 + below(trial % 5 ? 40 : uint32_t(2 * rows)));
+            std::vector<PixelYc> mask(size_t(maskWidth) * size_t(height), PixelYc{-1, -1, -1});
+            std::vector<PixelYc> walked(mask.size(), PixelYc{-2, -2, -2});
+            ASSERT_TRUE(RenderMask(SpanOf(file), layout, mask.data(), maskWidth, height, ConvertRgbArrayToYc));
+            ASSERT_TRUE(RenderMask(SpanOf(file), plain, walked.data(), maskWidth, height, ConvertRgbArrayToYc));
+            const std::string what = std::string(format.name) + ", " + std::to_string(width) + " x " +
+                                     std::to_string(rows) + " into " + std::to_string(maskWidth) + " x " +
+                                     std::to_string(height) + ", trial " + std::to_string(trial);
+            EXPECT_TRUE(SamePixels(mask, walked)) << what;
+            EXPECT_TRUE(SamePixels(mask, ReferenceMask(SpanOf(file), maskWidth, height, ConvertRgbArrayToYc))) << what;
+        }
+    }
+    EXPECT_GT(waypoints, 20000u);  // the streams' rows begin at many of them
 }
 
 TEST_F(MaskRenderTest, DecodesEachTakenRowOnceInOneCall) {
