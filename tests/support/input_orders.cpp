@@ -57,11 +57,10 @@ int32_t MaskY(InputOrderChain& chain) {
 }
 
 void ApplyFrameBeforeAnyInitFilter(InputOrderChain& chain) {
+    ExpectApplyLeavesTheFrame(chain);
     HostFrame frame(6, 4, 8, 5);
     frame.pixels = Patterned(frame);
     const std::vector<PixelYc> saved = frame.pixels;
-    EXPECT_EQ(chain.host->ProcessFrame(chain.apply, frame), 0);
-    EXPECT_TRUE(SamePixels(frame.pixels, saved));
     // The whole chain, the start filter's frame before its InitFilter too: the filter between acts everywhere.
     EXPECT_EQ(chain.host->RunChain(frame), (std::vector<int32_t>{1, 1, 0}));
     EXPECT_TRUE(SamePixels(frame.pixels, ModelInvertFilter(saved, 6, 4, 8)));
